@@ -1,0 +1,180 @@
+#include "core/json_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace core {
+namespace {
+
+void put_hex4(std::string& out, unsigned v) {
+    static const char* digits = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += digits[(v >> shift) & 0xF];
+}
+
+// Decodes one UTF-8 sequence at s[i]; returns the code point and advances i, or U+FFFD for
+// a malformed byte (advancing by one).
+std::uint32_t next_code_point(std::string_view s, std::size_t& i) {
+    auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) { ++i; return b0; }
+    int len = 0;
+    std::uint32_t cp = 0, min = 0;
+    if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; min = 0x80; }
+    else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; min = 0x800; }
+    else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; min = 0x10000; }
+    else { ++i; return 0xFFFD; }
+    if (i + len > s.size()) { ++i; return 0xFFFD; }
+    for (int k = 1; k < len; ++k) {
+        auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) { ++i; return 0xFFFD; }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++i; return 0xFFFD; }
+    i += len;
+    return cp;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) out += static_cast<char>(cp);
+    else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+void put_string(std::string& out, std::string_view s, JsonText form) {
+    out += '"';
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::uint32_t cp = next_code_point(s, i);
+        switch (cp) {
+            case '"': out += "\\\""; continue;
+            case '\\': out += "\\\\"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            case '\b': out += "\\b"; continue;
+            case '\f': out += "\\f"; continue;
+            default: break;
+        }
+        if (cp < 0x20) {
+            put_hex4(out, cp);
+        } else if (cp < 0x80 || form == JsonText::Utf8) {
+            append_utf8(out, cp);
+        } else if (cp < 0x10000) {
+            put_hex4(out, cp);
+        } else {
+            std::uint32_t v = cp - 0x10000;
+            put_hex4(out, 0xD800 | (v >> 10));
+            put_hex4(out, 0xDC00 | (v & 0x3FF));
+        }
+    }
+    out += '"';
+}
+
+template <class J>
+void put_value(std::string& out, const J& v, JsonText form) {
+    using nlohmann::detail::value_t;
+    switch (v.type()) {
+        case value_t::null: out += "null"; return;
+        case value_t::boolean: out += v.template get<bool>() ? "true" : "false"; return;
+        case value_t::number_integer: out += std::to_string(v.template get<std::int64_t>()); return;
+        case value_t::number_unsigned: out += std::to_string(v.template get<std::uint64_t>()); return;
+        case value_t::number_float: out += format_real(v.template get<double>()); return;
+        case value_t::string: put_string(out, v.template get_ref<const std::string&>(), form); return;
+        case value_t::array: {
+            out += '[';
+            bool first = true;
+            for (const auto& item : v) {
+                if (!first) out += ", ";
+                first = false;
+                put_value(out, item, form);
+            }
+            out += ']';
+            return;
+        }
+        case value_t::object: {
+            out += '{';
+            bool first = true;
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (!first) out += ", ";
+                first = false;
+                put_string(out, it.key(), form);
+                out += ": ";
+                put_value(out, it.value(), form);
+            }
+            out += '}';
+            return;
+        }
+        case value_t::binary:
+        case value_t::discarded: out += "null"; return;
+    }
+}
+
+}  // namespace
+
+std::string format_real(double x) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x > 0 ? "Infinity" : "-Infinity";
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+    // sci is "[-]d[.ddd]e[+-]XX": split into sign, digits and exponent.
+    bool neg = !sci.empty() && sci[0] == '-';
+    if (neg) sci.remove_prefix(1);
+    auto epos = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, epos)) if (c != '.') digits += c;
+    int exp = std::atoi(std::string(sci.substr(epos + 1)).c_str());
+
+    std::string out = neg ? "-" : "";
+    if (exp < -4 || exp >= 16) {
+        out += digits[0];
+        if (digits.size() > 1) { out += '.'; out += digits.substr(1); }
+        char e[16];
+        std::snprintf(e, sizeof e, "e%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
+        out += e;
+    } else if (exp < 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exp - 1), '0');
+        out += digits;
+    } else {
+        auto int_len = static_cast<std::size_t>(exp + 1);
+        if (digits.size() <= int_len) {
+            out += digits;
+            out.append(int_len - digits.size(), '0');
+            out += ".0";
+        } else {
+            out += digits.substr(0, int_len);
+            out += '.';
+            out += digits.substr(int_len);
+        }
+    }
+    return out;
+}
+
+std::string dump(const Json& value, JsonText form) {
+    std::string out;
+    put_value(out, value, form);
+    return out;
+}
+
+std::string dump(const nlohmann::json& value, JsonText form) {
+    std::string out;
+    put_value(out, value, form);
+    return out;
+}
+
+}  // namespace core

@@ -1,0 +1,71 @@
+#include "core/logs.h"
+
+#include "core/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("pelq-logs-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(LogsTest, StampedLineHasLocalTimePrefixAndCrlf) {
+    EXPECT_EQ(core::stamped_line("เริ่ม", 0.9), "1970-01-01 00:00:00 เริ่ม\r\n");
+    EXPECT_EQ(core::local_stamp(86399.999), "1970-01-01 23:59:59 ");
+}
+
+TEST_F(LogsTest, AppendStampedEmptiesTheFileOnlyOncePastItsCap) {
+    auto path = dir_ / "skill-events.log";
+    core::append_stamped(path, "a", 0, 30);      // 23 bytes
+    core::append_stamped(path, "b", 0, 30);      // 46 bytes: at 23 it was not past the cap
+    EXPECT_EQ(fs::file_size(path), 46u);
+    core::append_stamped(path, "c", 0, 30);      // past the cap: emptied, then written
+    EXPECT_EQ(*core::read_file(path), "1970-01-01 00:00:00 c\r\n");
+}
+
+TEST_F(LogsTest, JsonlLogWritesCompactLinesAndEmptiesPastItsCap) {
+    auto path = dir_ / "input_events.jsonl";
+    core::JsonlLog log(path, 40);
+    core::Json rec = {{"t", 1.5}, {"scan", 30}, {"down", true}};
+    log.write(rec);
+    EXPECT_EQ(*core::read_file(path), "{\"t\": 1.5, \"scan\": 30, \"down\": true}\n");
+    log.write(rec);  // 38 bytes is not past 40
+    log.write(rec);  // 76 bytes is
+    EXPECT_EQ(*core::read_file(path), "{\"t\": 1.5, \"scan\": 30, \"down\": true}\n");
+}
+
+TEST_F(LogsTest, WriteFailuresAreSwallowed) {
+    core::JsonlLog log(dir_ / "missing-folder" / "x.jsonl", 100);
+    EXPECT_NO_THROW(log.write(core::Json{{"a", 1}}));
+    EXPECT_NO_THROW(core::append_stamped(dir_ / "missing-folder" / "y.log", "x", 0));
+}
+
+TEST_F(LogsTest, AtomicWriteReplacesWholeFileAndLeavesNoTemporary) {
+    auto path = dir_ / "ui-theme.json";
+    core::write_file_atomic(path, "{\"theme\": \"light\"}");
+    core::write_file_atomic(path, "{\"theme\": \"dark\"}");
+    EXPECT_EQ(*core::read_file(path), "{\"theme\": \"dark\"}");
+    EXPECT_FALSE(fs::exists(dir_ / "ui-theme.json.tmp"));
+    EXPECT_THROW(core::write_file_atomic(dir_ / "nope" / "x.json", "x"), std::runtime_error);
+    EXPECT_FALSE(core::read_file(dir_ / "nope.json").has_value());
+}
+
+}  // namespace
