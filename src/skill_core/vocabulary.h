@@ -1,0 +1,109 @@
+#pragma once
+// The skill bars' vocabulary: the eleven slots, their two rows, scan codes, tile states, and
+// the geometry of square tiles in one row picture. Every per-slot table is an array in SLOTS
+// order, which is also every tie-break order.
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace skill_core {
+
+enum class Slot : unsigned char { Q, R, F, C, V, G, K1, K2, K3, K4, K5 };
+
+inline constexpr std::size_t SLOT_COUNT = 11;
+
+inline constexpr std::array<Slot, SLOT_COUNT> SLOTS = {
+    Slot::Q, Slot::R, Slot::F, Slot::C, Slot::V, Slot::G,
+    Slot::K1, Slot::K2, Slot::K3, Slot::K4, Slot::K5,
+};
+
+// A table with one entry per slot, indexed by slot_index.
+template <class T>
+using SlotArray = std::array<T, SLOT_COUNT>;
+
+constexpr std::size_t slot_index(Slot s) { return static_cast<std::size_t>(s); }
+
+inline constexpr SlotArray<std::string_view> SLOT_NAMES = {
+    "Q", "R", "F", "C", "V", "G", "1", "2", "3", "4", "5",
+};
+
+constexpr std::string_view slot_name(Slot s) { return SLOT_NAMES[slot_index(s)]; }
+
+// The slot a one-character name stands for; none for anything else.
+std::optional<Slot> slot_from_name(std::string_view name);
+
+// Keyboard set-1 scan codes of the slot keys.
+inline constexpr SlotArray<int> SCAN = {16, 19, 33, 46, 47, 34, 2, 3, 4, 5, 6};
+inline constexpr int LCTRL_SCAN = 29;
+
+constexpr int scan_code(Slot s) { return SCAN[slot_index(s)]; }
+
+// The two skill-bar rows: "a" holds Q R F C V G, "b" holds 1 2 3 4 5, left to right.
+enum class Group : unsigned char { A, B };
+
+inline constexpr std::array<Group, 2> GROUP_ORDER = {Group::A, Group::B};
+inline constexpr std::array<Slot, 6> GROUP_A_SLOTS = {Slot::Q, Slot::R, Slot::F,
+                                                      Slot::C, Slot::V, Slot::G};
+inline constexpr std::array<Slot, 5> GROUP_B_SLOTS = {Slot::K1, Slot::K2, Slot::K3,
+                                                      Slot::K4, Slot::K5};
+
+constexpr std::span<const Slot> group_slots(Group g) {
+    return g == Group::A ? std::span<const Slot>(GROUP_A_SLOTS)
+                         : std::span<const Slot>(GROUP_B_SLOTS);
+}
+constexpr std::string_view group_key(Group g) { return g == Group::A ? "a" : "b"; }
+constexpr std::string_view group_title(Group g) {
+    return g == Group::A ? "Q R F C V G" : "1 2 3 4 5";
+}
+constexpr Group group_of(Slot s) { return slot_index(s) < 6 ? Group::A : Group::B; }
+
+// What one tile shows, in this order.
+enum class TileState : unsigned char { Empty, Ready, Cooldown, Unknown };
+
+inline constexpr std::array<TileState, 4> TILE_STATES = {
+    TileState::Empty, TileState::Ready, TileState::Cooldown, TileState::Unknown};
+
+// "empty", "ready", "cooldown", "unknown".
+constexpr std::string_view state_value(TileState t) {
+    constexpr std::array<std::string_view, 4> v = {"empty", "ready", "cooldown", "unknown"};
+    return v[static_cast<std::size_t>(t)];
+}
+// The Thai label shown in the tab and the summary.
+constexpr std::string_view state_text(TileState t) {
+    constexpr std::array<std::string_view, 4> v = {"ว่าง", "พร้อม", "คูลดาวน์", "ไม่ชัด"};
+    return v[static_cast<std::size_t>(t)];
+}
+std::optional<TileState> state_from_value(std::string_view value);
+
+// Limits on follow-up jobs: failed presses before a job is dropped, idle seconds likewise.
+inline constexpr int CHAIN_MAX_FAILS = 3;
+inline constexpr double CHAIN_IDLE_LIMIT = 180.0;
+
+// A square tile inside a row picture, in pixels from its top-left corner.
+struct TileBox {
+    int left;
+    int top;
+    int width;
+    int height;
+
+    friend bool operator==(const TileBox&, const TileBox&) = default;
+};
+
+// A screen area [left, top, width, height] in fractions of the game's client area.
+using Roi = std::array<double, 4>;
+
+// Whether a width x height pixel rectangle has the shape of a row of `count` square tiles.
+bool group_ratio_ok(double width, double height, int count);
+
+// The `count` square tile boxes of a row picture, left to right.
+// Throws core::UserError "กรอบแถบสกิลแคบเกินไป" when the row cannot hold them.
+std::vector<TileBox> tile_boxes(int width, int height, int count);
+
+// Whether two areas overlap, or lie closer than `margin` on both axes. An absent area
+// overlaps nothing.
+bool rois_overlap(const std::optional<Roi>& a, const std::optional<Roi>& b, double margin = 0.0);
+
+}  // namespace skill_core
