@@ -3,7 +3,9 @@
 // the geometry of square tiles in one row picture. Every per-slot table is an array in SLOTS
 // order, which is also every tie-break order.
 #include <array>
+#include <bitset>
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -25,6 +27,25 @@ template <class T>
 using SlotArray = std::array<T, SLOT_COUNT>;
 
 constexpr std::size_t slot_index(Slot s) { return static_cast<std::size_t>(s); }
+
+// A set of slots (held-off slots, blocked slots, used slots), walked in SLOTS order.
+class SlotSet {
+public:
+    SlotSet() = default;
+    SlotSet(std::initializer_list<Slot> slots) {
+        for (Slot s : slots) insert(s);
+    }
+    bool contains(Slot s) const { return bits_.test(slot_index(s)); }
+    void insert(Slot s) { bits_.set(slot_index(s)); }
+    void erase(Slot s) { bits_.reset(slot_index(s)); }
+    void clear() { bits_.reset(); }
+    bool empty() const { return bits_.none(); }
+    std::size_t size() const { return bits_.count(); }
+    friend bool operator==(const SlotSet&, const SlotSet&) = default;
+
+private:
+    std::bitset<SLOT_COUNT> bits_;
+};
 
 inline constexpr SlotArray<std::string_view> SLOT_NAMES = {
     "Q", "R", "F", "C", "V", "G", "1", "2", "3", "4", "5",
