@@ -34,17 +34,22 @@ function(pelq_library target)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
-# pelq_test(<target> SOURCES ... DEPS ... [LABELS ...])
-# Tests are listed when ctest runs, so building needs no display.
+# pelq_test(<target> SOURCES ... DEPS ... [LABELS ...] [SERIAL])
+# Tests are listed when ctest runs, so building needs no display. SERIAL keeps the target's
+# test cases from running beside any other test (those that move the X focus or pointer).
 function(pelq_test target)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE
     PELQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PELQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(serial "")
+  if(A_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${A_LABELS}")
+    PROPERTIES LABELS "${A_LABELS}" ${serial})
 endfunction()
 
 # pelq_bench(<target> SOURCES ... DEPS ...)

@@ -1,0 +1,69 @@
+#include "platform/posix/process.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform::posix {
+namespace {
+
+ProcessResult finished(int status) {
+    ProcessResult r;
+    if (WIFEXITED(status)) {
+        r.exit_code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        r.exit_code = 128 + WTERMSIG(status);
+    }
+    return r;
+}
+
+}  // namespace
+
+ProcessResult run_process(const std::vector<std::string>& argv, double timeout_seconds) {
+    if (argv.empty()) throw std::invalid_argument("run_process: empty argument list");
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    pid_t pid = 0;
+    // posix_spawnp reports a program that cannot be executed as its own error.
+    const int rc = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    if (rc != 0) {
+        throw Error("cannot start " + argv[0] + ": " + std::strerror(rc));
+    }
+
+    using clock = std::chrono::steady_clock;
+    const auto deadline =
+        clock::now() + std::chrono::duration_cast<clock::duration>(
+                           std::chrono::duration<double>(timeout_seconds > 0 ? timeout_seconds : 0));
+    auto pause = std::chrono::microseconds(200);
+    for (;;) {
+        int status = 0;
+        const pid_t w = ::waitpid(pid, &status, WNOHANG);
+        if (w == pid) return finished(status);
+        if (w < 0 && errno != EINTR) throw Error(std::string("waitpid: ") + std::strerror(errno));
+        if (clock::now() >= deadline) break;
+        std::this_thread::sleep_for(pause);
+        if (pause < std::chrono::milliseconds(10)) pause *= 2;
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ProcessResult r;
+    r.timed_out = true;
+    r.exit_code = -1;
+    return r;
+}
+
+}  // namespace platform::posix

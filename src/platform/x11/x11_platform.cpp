@@ -1,0 +1,582 @@
+#include "platform/x11/x11_platform.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include <unistd.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
+
+#include "platform/posix/fault_handler.h"
+#include "platform/posix/process.h"
+
+namespace platform::x11 {
+namespace {
+
+// --- X error trapping -------------------------------------------------------------------------
+// Xlib's default handler ends the process on any protocol error, and a window may vanish
+// between two of our calls at any time. The handler is process-wide, so errors on connections
+// that are not ours (Tk's) go on to whichever handler was there before.
+
+struct Trap {
+    Display* display = nullptr;
+    int error = 0;
+};
+
+thread_local Trap* active_trap = nullptr;
+XErrorHandler previous_handler = nullptr;
+std::mutex displays_mutex;
+std::set<Display*> our_displays;
+
+int on_x_error(Display* display, XErrorEvent* event) {
+    if (active_trap != nullptr && active_trap->display == display) {
+        if (active_trap->error == 0) active_trap->error = event->error_code;
+        return 0;
+    }
+    {
+        std::lock_guard lock(displays_mutex);
+        if (our_displays.count(display) != 0) return 0;  // a late reply to a call we gave up on
+    }
+    return previous_handler != nullptr ? previous_handler(display, event) : 0;
+}
+
+void install_error_handler() {
+    static std::once_flag once;
+    std::call_once(once, [] { previous_handler = XSetErrorHandler(on_x_error); });
+}
+
+// Collects the X errors of the calls made while it lives; sync() waits for their replies.
+class ErrorScope {
+public:
+    explicit ErrorScope(Display* display) : previous_(active_trap) {
+        trap_.display = display;
+        active_trap = &trap_;
+    }
+    ~ErrorScope() { active_trap = previous_; }
+    ErrorScope(const ErrorScope&) = delete;
+    ErrorScope& operator=(const ErrorScope&) = delete;
+    // Round trip; the first error code seen, 0 when none.
+    int sync() {
+        XSync(trap_.display, False);
+        return trap_.error;
+    }
+    int error() const { return trap_.error; }
+
+private:
+    Trap trap_;
+    Trap* previous_;
+};
+
+Display* open_display(const std::string& name) {
+    XInitThreads();
+    install_error_handler();
+    Display* d = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+    if (d == nullptr) {
+        const char* env = std::getenv("DISPLAY");
+        throw Error("cannot open X display " +
+                    (name.empty() ? std::string(env ? env : "(DISPLAY unset)") : name));
+    }
+    std::lock_guard lock(displays_mutex);
+    our_displays.insert(d);
+    return d;
+}
+
+void close_display(Display* d) {
+    {
+        std::lock_guard lock(displays_mutex);
+        our_displays.erase(d);
+    }
+    XCloseDisplay(d);
+}
+
+std::string x_error_text(Display* d, int code) {
+    char text[256] = {0};
+    XGetErrorText(d, code, text, sizeof text);
+    return std::string(text) + " (X error " + std::to_string(code) + ")";
+}
+
+constexpr int kIconicState = 3;  // WM_STATE value of a minimised window (ICCCM)
+
+}  // namespace
+
+struct X11Platform::Impl {
+    std::string name;
+    Display* dpy = nullptr;
+    Window root = 0;
+    Atom net_active_window = 0, net_wm_pid = 0, wm_state = 0, net_wm_state = 0,
+         net_wm_state_hidden = 0, net_wm_state_above = 0, net_wm_state_skip_taskbar = 0,
+         net_wm_state_skip_pager = 0;
+    std::map<VirtualKey, KeyCode> hotkeys;
+    std::map<Window, Rgb> overlay_keys;
+
+    std::mutex pool_mutex;
+    std::vector<Display*> grab_pool;
+
+    ~Impl() {
+        for (Display* d : grab_pool) close_display(d);
+        if (dpy != nullptr) close_display(dpy);
+    }
+
+    // One property of a window as 32-bit items; empty when absent or the window is gone.
+    std::vector<unsigned long> property32(Window w, Atom property, Atom type) {
+        std::vector<unsigned long> out;
+        if (w == 0) return out;
+        ErrorScope scope(dpy);
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const int rc = XGetWindowProperty(dpy, w, property, 0, 1024, False, type, &actual, &format,
+                                          &count, &after, &data);
+        if (rc == Success && scope.sync() == 0 && data != nullptr && format == 32) {
+            auto* items = reinterpret_cast<unsigned long*>(data);  // Xlib widens to long
+            out.assign(items, items + count);
+        }
+        if (data != nullptr) XFree(data);
+        return out;
+    }
+
+    // The ancestor of `w` that is a child of the root (the frame under a window manager, Tk's
+    // wrapper without one); 0 when `w` is gone or is the root.
+    Window root_child(Window w) {
+        ErrorScope scope(dpy);
+        while (w != 0 && w != root) {
+            Window r = 0, parent = 0, *children = nullptr;
+            unsigned int n = 0;
+            if (!XQueryTree(dpy, w, &r, &parent, &children, &n)) return 0;
+            if (children != nullptr) XFree(children);
+            if (parent == root) return w;
+            w = parent;
+        }
+        return 0;
+    }
+
+    bool has_wm_state(Window w) {
+        return !property32(w, wm_state, AnyPropertyType).empty();
+    }
+
+    // The application's own window inside a window-manager frame: the first window carrying
+    // WM_STATE (ICCCM). Without a window manager nobody sets WM_STATE and the frame is the
+    // window itself.
+    Window client_of(Window top) {
+        if (top == 0 || has_wm_state(top)) return top;
+        std::vector<Window> level{top};
+        for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
+            std::vector<Window> next;
+            for (Window w : level) {
+                ErrorScope scope(dpy);
+                Window r = 0, parent = 0, *children = nullptr;
+                unsigned int n = 0;
+                if (!XQueryTree(dpy, w, &r, &parent, &children, &n)) continue;
+                for (unsigned int i = 0; i < n; ++i) {
+                    if (has_wm_state(children[i])) {
+                        Window found = children[i];
+                        XFree(children);
+                        return found;
+                    }
+                    next.push_back(children[i]);
+                }
+                if (children != nullptr) XFree(children);
+            }
+            level.swap(next);
+        }
+        return top;
+    }
+
+    Window toplevel(Window w) { return client_of(root_child(w)); }
+
+    Display* lease_grab_connection() {
+        {
+            std::lock_guard lock(pool_mutex);
+            if (!grab_pool.empty()) {
+                Display* d = grab_pool.back();
+                grab_pool.pop_back();
+                return d;
+            }
+        }
+        return open_display(name);
+    }
+
+    void return_grab_connection(Display* d) {
+        std::lock_guard lock(pool_mutex);
+        grab_pool.push_back(d);
+    }
+
+    // Cuts the overlay's pixels of exactly the colour key out of its shape.
+    void cut_colour_key(Window w, Rgb key);
+};
+
+namespace {
+
+// Copies an XImage into an RGB picture of its size.
+void image_to_rgb(XImage* img, cv::Mat dst) {
+    if (img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xff0000 &&
+        img->green_mask == 0xff00 && img->blue_mask == 0xff) {
+        cv::Mat bgra(img->height, img->width, CV_8UC4, img->data,
+                     static_cast<std::size_t>(img->bytes_per_line));
+        cv::cvtColor(bgra, dst, cv::COLOR_BGRA2RGB);
+        return;
+    }
+    auto shift_of = [](unsigned long mask) {
+        int s = 0;
+        while (mask != 0 && (mask & 1UL) == 0) {
+            mask >>= 1;
+            ++s;
+        }
+        return s;
+    };
+    auto scale = [](unsigned long v, unsigned long mask, int shift) -> std::uint8_t {
+        const unsigned long max = mask >> shift;
+        return max == 0 ? 0 : static_cast<std::uint8_t>(((v & mask) >> shift) * 255 / max);
+    };
+    const int rs = shift_of(img->red_mask), gs = shift_of(img->green_mask),
+              bs = shift_of(img->blue_mask);
+    for (int y = 0; y < img->height; ++y) {
+        auto* row = dst.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < img->width; ++x) {
+            const unsigned long p = XGetPixel(img, x, y);
+            row[x] = {scale(p, img->red_mask, rs), scale(p, img->green_mask, gs),
+                      scale(p, img->blue_mask, bs)};
+        }
+    }
+}
+
+}  // namespace
+
+void X11Platform::Impl::cut_colour_key(Window w, Rgb key) {
+    ErrorScope scope(dpy);
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(dpy, w, &attrs) || attrs.map_state != IsViewable) return;
+    // Start from the whole window so that parts cut away before show what is drawn there now.
+    XShapeCombineMask(dpy, w, ShapeBounding, 0, 0, 0, ShapeSet);
+    XSync(dpy, False);
+    XImage* img = XGetImage(dpy, w, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+    if (img == nullptr || scope.sync() != 0) {
+        if (img != nullptr) XDestroyImage(img);
+        return;
+    }
+    cv::Mat rgb(attrs.height, attrs.width, CV_8UC3);
+    image_to_rgb(img, rgb);
+    XDestroyImage(img);
+
+    // Runs of kept (not key-coloured) pixels, row by row, become the shape.
+    std::vector<XRectangle> keep;
+    for (int y = 0; y < rgb.rows; ++y) {
+        const auto* row = rgb.ptr<cv::Vec3b>(y);
+        int x = 0;
+        while (x < rgb.cols) {
+            while (x < rgb.cols && row[x][0] == key.r && row[x][1] == key.g && row[x][2] == key.b) ++x;
+            const int start = x;
+            while (x < rgb.cols && !(row[x][0] == key.r && row[x][1] == key.g && row[x][2] == key.b)) ++x;
+            if (x > start) {
+                keep.push_back({static_cast<short>(start), static_cast<short>(y),
+                                static_cast<unsigned short>(x - start), 1});
+            }
+        }
+    }
+    XShapeCombineRectangles(dpy, w, ShapeBounding, 0, 0, keep.data(), static_cast<int>(keep.size()),
+                            ShapeSet, YXBanded);
+    scope.sync();
+}
+
+X11Platform::X11Platform(const std::string& display_name) : impl_(std::make_unique<Impl>()) {
+    impl_->name = display_name;
+    impl_->dpy = open_display(display_name);
+    Display* d = impl_->dpy;
+    impl_->root = DefaultRootWindow(d);
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor)) {
+        throw Error("the X server has no XTest extension");
+    }
+    if (!XShapeQueryExtension(d, &event_base, &error_base)) {
+        throw Error("the X server has no Shape extension");
+    }
+    impl_->net_active_window = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    impl_->net_wm_pid = XInternAtom(d, "_NET_WM_PID", False);
+    impl_->wm_state = XInternAtom(d, "WM_STATE", False);
+    impl_->net_wm_state = XInternAtom(d, "_NET_WM_STATE", False);
+    impl_->net_wm_state_hidden = XInternAtom(d, "_NET_WM_STATE_HIDDEN", False);
+    impl_->net_wm_state_above = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
+    impl_->net_wm_state_skip_taskbar = XInternAtom(d, "_NET_WM_STATE_SKIP_TASKBAR", False);
+    impl_->net_wm_state_skip_pager = XInternAtom(d, "_NET_WM_STATE_SKIP_PAGER", False);
+    const std::pair<VirtualKey, KeySym> keys[] = {
+        {VirtualKey::F9, XK_F9},
+        {VirtualKey::F10, XK_F10},
+        {VirtualKey::F11, XK_F11},
+        {VirtualKey::LeftCtrl, XK_Control_L},
+        {VirtualKey::RightCtrl, XK_Control_R},
+    };
+    for (const auto& [vk, sym] : keys) impl_->hotkeys[vk] = XKeysymToKeycode(d, sym);
+}
+
+X11Platform::~X11Platform() = default;
+
+int X11Platform::keycode_for_scan(int scan) {
+    // X keycodes run 8..255; the evdev keymap puts scan code s at s + 8.
+    return scan >= 1 && scan <= 247 ? scan + 8 : 0;
+}
+
+// --- input -------------------------------------------------------------------------------------
+
+bool X11Platform::send_key(int scan, bool down) {
+    const int code = keycode_for_scan(scan);
+    if (code == 0) return false;
+    ErrorScope scope(impl_->dpy);
+    const bool queued = XTestFakeKeyEvent(impl_->dpy, static_cast<unsigned>(code), down ? True : False,
+                                          CurrentTime) != 0;
+    return queued && scope.sync() == 0;
+}
+
+bool X11Platform::send_left_button(bool down) {
+    ErrorScope scope(impl_->dpy);
+    const bool queued = XTestFakeButtonEvent(impl_->dpy, Button1, down ? True : False, CurrentTime) != 0;
+    return queued && scope.sync() == 0;
+}
+
+bool X11Platform::key_down(VirtualKey key) {
+    const auto it = impl_->hotkeys.find(key);
+    if (it == impl_->hotkeys.end() || it->second == 0) return false;
+    char keys[32] = {0};
+    ErrorScope scope(impl_->dpy);
+    XQueryKeymap(impl_->dpy, keys);
+    if (scope.sync() != 0) return false;
+    const KeyCode c = it->second;
+    return (keys[c / 8] >> (c % 8)) & 1;
+}
+
+// --- windows -----------------------------------------------------------------------------------
+
+WindowId X11Platform::foreground_window() {
+    const auto active = impl_->property32(impl_->root, impl_->net_active_window, XA_WINDOW);
+    if (!active.empty()) return active[0];  // a window manager keeps it; 0 when none is active
+    ErrorScope scope(impl_->dpy);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(impl_->dpy, &focus, &revert);
+    if (scope.sync() != 0 || focus == None || focus == PointerRoot || focus == impl_->root) return 0;
+    return impl_->toplevel(focus);
+}
+
+std::uint32_t X11Platform::window_pid(WindowId window) {
+    auto pid = impl_->property32(window, impl_->net_wm_pid, XA_CARDINAL);
+    if (pid.empty()) {
+        const Window top = impl_->toplevel(window);
+        if (top != 0 && top != window) pid = impl_->property32(top, impl_->net_wm_pid, XA_CARDINAL);
+    }
+    return pid.empty() ? 0 : static_cast<std::uint32_t>(pid[0]);
+}
+
+std::uint32_t X11Platform::own_pid() { return static_cast<std::uint32_t>(::getpid()); }
+
+bool X11Platform::window_exists(WindowId window) {
+    if (window == 0) return false;
+    ErrorScope scope(impl_->dpy);
+    XWindowAttributes attrs{};
+    const bool ok = XGetWindowAttributes(impl_->dpy, window, &attrs) != 0;
+    return ok && scope.sync() == 0;
+}
+
+bool X11Platform::window_minimised(WindowId window) {
+    if (window == 0) return false;
+    const auto state = impl_->property32(window, impl_->wm_state, impl_->wm_state);
+    if (!state.empty() && state[0] == kIconicState) return true;
+    const auto net = impl_->property32(window, impl_->net_wm_state, XA_ATOM);
+    return std::find(net.begin(), net.end(), impl_->net_wm_state_hidden) != net.end();
+}
+
+std::optional<Rect> X11Platform::client_rect(WindowId window) {
+    if (window == 0) return std::nullopt;
+    ErrorScope scope(impl_->dpy);
+    Window r = 0, child = 0;
+    int x = 0, y = 0, sx = 0, sy = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    if (!XGetGeometry(impl_->dpy, window, &r, &x, &y, &w, &h, &border, &depth)) return std::nullopt;
+    if (!XTranslateCoordinates(impl_->dpy, window, impl_->root, 0, 0, &sx, &sy, &child)) {
+        return std::nullopt;
+    }
+    if (scope.sync() != 0) return std::nullopt;
+    // As on Windows, a minimised window has an empty client area.
+    if (window_minimised(window)) return Rect{sx, sy, 0, 0};
+    return Rect{sx, sy, static_cast<int>(w), static_cast<int>(h)};
+}
+
+std::optional<int> X11Platform::window_dpi(WindowId) { return std::nullopt; }
+
+std::optional<Point> X11Platform::pointer() {
+    ErrorScope scope(impl_->dpy);
+    Window r = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    const bool same_screen =
+        XQueryPointer(impl_->dpy, impl_->root, &r, &child, &rx, &ry, &wx, &wy, &mask) != 0;
+    if (!same_screen || scope.sync() != 0) return std::nullopt;
+    return Point{rx, ry};
+}
+
+WindowId X11Platform::window_at(Point screen) {
+    ErrorScope scope(impl_->dpy);
+    Window child = 0;
+    int x = 0, y = 0;
+    // The server passes over windows whose input shape leaves the point out (click-through).
+    if (!XTranslateCoordinates(impl_->dpy, impl_->root, impl_->root, screen.x, screen.y, &x, &y,
+                               &child) ||
+        scope.sync() != 0 || child == None) {
+        return 0;
+    }
+    return impl_->client_of(child);
+}
+
+WindowId X11Platform::toplevel_of(std::uint64_t native_id) {
+    const Window top = impl_->toplevel(native_id);
+    return top != 0 ? top : native_id;
+}
+
+bool X11Platform::mark_as_ours(WindowId window) {
+    if (window == 0) return false;
+    ErrorScope scope(impl_->dpy);
+    const unsigned long pid = static_cast<unsigned long>(::getpid());
+    XChangeProperty(impl_->dpy, window, impl_->net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    return scope.sync() == 0;
+}
+
+// --- capture -----------------------------------------------------------------------------------
+
+cv::Mat X11Platform::grab(const Box& box) {
+    if (box.x1 < box.x0 || box.y1 < box.y0) {
+        throw std::invalid_argument("grab box has a negative size");
+    }
+    cv::Mat out = cv::Mat::zeros(box.height(), box.width(), CV_8UC3);
+    if (out.empty()) return out;
+
+    Display* d = impl_->lease_grab_connection();
+    struct Return {
+        Impl* impl;
+        Display* d;
+        ~Return() { impl->return_grab_connection(d); }
+    } give_back{impl_.get(), d};
+
+    ErrorScope scope(d);
+    const Window root = DefaultRootWindow(d);
+    Window r = 0;
+    int rx = 0, ry = 0;
+    unsigned int rw = 0, rh = 0, border = 0, depth = 0;
+    if (!XGetGeometry(d, root, &r, &rx, &ry, &rw, &rh, &border, &depth)) {
+        throw Error("screen grab: cannot read the root window's size");
+    }
+    // The root window is the virtual desktop; whatever lies outside it stays black.
+    const int x0 = std::max(box.x0, 0), y0 = std::max(box.y0, 0);
+    const int x1 = std::min<long long>(box.x1, rw), y1 = std::min<long long>(box.y1, rh);
+    if (x1 <= x0 || y1 <= y0) return out;
+    XImage* img = XGetImage(d, root, x0, y0, static_cast<unsigned>(x1 - x0),
+                            static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+    if (img == nullptr) {
+        const int code = scope.sync();
+        throw Error("screen grab failed: " + (code != 0 ? x_error_text(d, code) : "no image"));
+    }
+    image_to_rgb(img, out(cv::Rect(x0 - box.x0, y0 - box.y0, x1 - x0, y1 - y0)));
+    XDestroyImage(img);
+    return out;
+}
+
+// --- overlays ----------------------------------------------------------------------------------
+
+void X11Platform::make_overlay(WindowId window, Rgb key) {
+    Display* d = impl_->dpy;
+    ErrorScope scope(d);
+    // An empty input shape: every click goes to the window beneath.
+    XShapeCombineRectangles(d, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    // Never given the focus, never managed (so never activated or decorated).
+    XWMHints* hints = XGetWMHints(d, window);
+    XWMHints fresh{};
+    XWMHints* h = hints != nullptr ? hints : &fresh;
+    h->flags |= InputHint;
+    h->input = False;
+    XSetWMHints(d, window, h);
+    if (hints != nullptr) XFree(hints);
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    XChangeWindowAttributes(d, window, CWOverrideRedirect, &attrs);
+    // For window managers that honour them: above others, out of taskbar and pager.
+    const Atom states[] = {impl_->net_wm_state_above, impl_->net_wm_state_skip_taskbar,
+                           impl_->net_wm_state_skip_pager};
+    XChangeProperty(d, window, impl_->net_wm_state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states), 3);
+    if (const int code = scope.sync(); code != 0) {
+        throw Error("cannot make window an overlay: " + x_error_text(d, code));
+    }
+    impl_->overlay_keys[window] = key;
+}
+
+bool X11Platform::is_overlay(WindowId window) {
+    if (window == 0) return false;
+    Display* d = impl_->dpy;
+    ErrorScope scope(d);
+    int count = -1, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(d, window, ShapeInput, &count, &ordering);
+    if (rects != nullptr) XFree(rects);
+    XWMHints* hints = XGetWMHints(d, window);
+    const bool no_focus = hints != nullptr && (hints->flags & InputHint) && !hints->input;
+    if (hints != nullptr) XFree(hints);
+    return scope.sync() == 0 && count == 0 && no_focus;
+}
+
+void X11Platform::place_overlay(WindowId window, const Rect& screen) {
+    Display* d = impl_->dpy;
+    {
+        ErrorScope scope(d);
+        XMoveResizeWindow(d, window, screen.left, screen.top,
+                          static_cast<unsigned>(std::max(screen.width, 1)),
+                          static_cast<unsigned>(std::max(screen.height, 1)));
+        // Override-redirect: mapping and raising give it no focus.
+        XMapRaised(d, window);
+        if (const int code = scope.sync(); code != 0) {
+            throw Error("cannot place overlay: " + x_error_text(d, code));
+        }
+    }
+    if (const auto it = impl_->overlay_keys.find(window); it != impl_->overlay_keys.end()) {
+        impl_->cut_colour_key(window, it->second);
+    }
+}
+
+void X11Platform::hide_window(WindowId window) {
+    Display* d = impl_->dpy;
+    ErrorScope scope(d);
+    XUnmapWindow(d, window);
+    if (const int code = scope.sync(); code != 0) {
+        throw Error("cannot hide window: " + x_error_text(d, code));
+    }
+}
+
+// --- process set-up: nothing of it exists under X11 ----------------------------------------------
+
+bool X11Platform::set_app_user_model_id(const std::string&) { return false; }
+bool X11Platform::drop_current_dir_from_library_path() { return false; }
+bool X11Platform::make_dpi_aware() { return false; }
+bool X11Platform::set_dark_title_bar(WindowId, bool) { return false; }
+bool X11Platform::set_redraw(WindowId, bool) { return false; }
+
+bool X11Platform::install_fault_handler(int fd) { return posix::install_fault_handler(fd); }
+
+ProcessResult X11Platform::run_process(const std::vector<std::string>& argv, double timeout_seconds) {
+    return posix::run_process(argv, timeout_seconds);
+}
+
+}  // namespace platform::x11
+
+namespace platform {
+
+std::unique_ptr<Platform> make_platform() { return std::make_unique<x11::X11Platform>(); }
+
+}  // namespace platform
