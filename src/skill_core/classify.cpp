@@ -24,7 +24,9 @@ cv::Mat first_three_channels(const cv::Mat& image) {
     return rgb;
 }
 
-TileState decide(const TileFeatures& f, int side, bool zero_ready) {
+}  // namespace
+
+TileState tile_state(const TileFeatures& f, int side, bool zero_ready) {
     if (f.mean < 30 && f.peak < 130 && f.bright < 0.02) return TileState::Empty;
     if (f.digits == 0 && f.core == 0 && f.mid_mean < 70 && f.mid_peak < 130 &&
         f.mid_bright < 0.03 && f.mid_spread < 10) {
@@ -36,13 +38,11 @@ TileState decide(const TileFeatures& f, int side, bool zero_ready) {
     return TileState::Unknown;
 }
 
-}  // namespace
-
 std::pair<TileState, TileFeatures> classify_tile(const cv::Mat& tile, bool zero_ready) {
     if (tile.empty()) throw core::UserError(BAD_PICTURE);
     const cv::Mat rgb = first_three_channels(tile);
     TileFeatures f = tile_features(rgb);
-    const TileState state = decide(f, std::min(rgb.rows, rgb.cols), zero_ready);
+    const TileState state = tile_state(f, std::min(rgb.rows, rgb.cols), zero_ready);
     return {state, f};
 }
 

@@ -21,6 +21,10 @@ struct TileReading {
 // One reading per slot of the row, in the order of the labels given.
 using GroupReading = std::vector<std::pair<Slot, TileReading>>;
 
+// The state that a tile of `side` pixels with these features shows; the first rule that
+// holds decides, and anything not clearly one state is UNKNOWN.
+TileState tile_state(const TileFeatures& f, int side, bool zero_ready);
+
 // The state of one tile picture (CV_8UC3, or CV_8UC4 whose fourth channel is ignored).
 // `zero_ready`: a cooldown number stuck at exactly "0.0" counts as READY.
 // Throws core::UserError "ภาพแถบสกิลไม่ถูกต้อง" for an empty tile or another pixel type.
