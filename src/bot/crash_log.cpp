@@ -1,0 +1,154 @@
+#include "bot/crash_log.h"
+
+#include <cxxabi.h>
+#include <fcntl.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <system_error>
+#include <typeinfo>
+
+#include "core/clock.h"
+#include "core/logs.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define PELQ_OPEN _open
+#else
+#include <unistd.h>
+#define PELQ_OPEN ::open
+#endif
+
+namespace bot {
+namespace {
+
+std::filesystem::path& root_slot() {
+    static std::filesystem::path r;
+    return r;
+}
+
+// Every line break of a record goes to the file as CRLF.
+std::string crlf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string demangle(const char* name) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> d(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
+    return status == 0 && d ? std::string(d.get()) : std::string(name);
+}
+
+}  // namespace
+
+std::filesystem::path resolve_root(const EnvLookup& env) {
+    auto set = [&](const char* name) -> std::optional<std::string> {
+        auto v = env(name);
+        if (v && !v->empty()) return v;
+        return std::nullopt;
+    };
+    std::filesystem::path base;
+    if (auto v = set("LOCALAPPDATA")) {
+        base = *v;
+    } else if (auto x = set("XDG_DATA_HOME")) {
+        base = *x;
+    } else if (auto h = set("HOME")) {
+        std::filesystem::path home = *h;
+        base = home / ".local" / "share";
+    } else if (auto p = set("USERPROFILE")) {
+        base = *p;
+    } else {
+        base = ".";
+    }
+    return base / "SorelFishingBot";
+}
+
+EnvLookup process_env() {
+    return [](const char* name) -> std::optional<std::string> {
+        if (const char* v = std::getenv(name)) return std::string(v);
+        return std::nullopt;
+    };
+}
+
+void init_root(const std::filesystem::path& r) {
+    std::filesystem::create_directories(r);
+    root_slot() = r;
+}
+
+const std::filesystem::path& root() { return root_slot(); }
+
+int open_crash_file(const std::filesystem::path& folder) noexcept {
+    try {
+        auto path = folder / CRASH_LOG_NAME;
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) > CRASH_LOG_CAP && !ec) {
+            std::filesystem::resize_file(path, 0, ec);
+            if (ec) return -1;
+        }
+        return PELQ_OPEN(path.string().c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    } catch (...) {
+        return -1;
+    }
+}
+
+void crash_log(std::string_view text) noexcept {
+    try {
+        auto line = core::local_stamp(core::system_clock().wall()) + crlf(text) + "\r\n";
+        std::ofstream out(root() / CRASH_LOG_NAME, std::ios::binary | std::ios::app);
+        if (out) out << line;
+    } catch (...) {
+        // The record is lost; the caller goes on.
+    }
+}
+
+std::string format_exception(std::string_view type_name, std::string_view message) {
+    std::string out(type_name);
+    if (!message.empty()) {
+        out += ": ";
+        out += message;
+    }
+    out += "\n";
+    return out;
+}
+
+std::pair<std::string, std::string> describe_exception(const std::exception_ptr& e) {
+    try {
+        if (e) std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        return {demangle(typeid(ex).name()), ex.what()};
+    } catch (...) {
+        auto* t = abi::__cxa_current_exception_type();
+        return {t ? demangle(t->name()) : std::string("unknown"), ""};
+    }
+    return {"unknown", ""};
+}
+
+void log_exception(std::string_view type_name, std::string_view message) noexcept {
+    try {
+        crash_log("EXCEPTION " + format_exception(type_name, message));
+    } catch (...) {
+    }
+}
+
+void log_exception(const std::exception_ptr& e) noexcept {
+    try {
+        auto [type, message] = describe_exception(e);
+        log_exception(type, message);
+    } catch (...) {
+    }
+}
+
+}  // namespace bot

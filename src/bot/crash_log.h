@@ -1,0 +1,50 @@
+#pragma once
+// The data folder and the crash log "crash-log.txt" in it.
+//
+// The crash log records every start, every normal end, every unhandled error and every fatal
+// native fault of every run; the next start reads it back to tell whether the previous run
+// ended normally. Records are "%Y-%m-%d %H:%M:%S " + text + CRLF; line breaks inside a
+// record's text are written as CRLF too. GUI thread only, except the fault handler.
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bot {
+
+inline constexpr std::uintmax_t CRASH_LOG_CAP = 500'000;
+inline constexpr const char* CRASH_LOG_NAME = "crash-log.txt";
+inline constexpr const char* FATAL_MARKER = "Fatal error";
+
+using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
+
+// The folder "SorelFishingBot" in the local application-data folder: LOCALAPPDATA where it
+// is set, else $XDG_DATA_HOME, else ~/.local/share, else the home folder itself.
+std::filesystem::path resolve_root(const EnvLookup& env);
+EnvLookup process_env();
+
+// ROOT: set once at start (created with its parents), read by everything that keeps a file.
+// Throws std::filesystem::filesystem_error when the folder cannot be created.
+void init_root(const std::filesystem::path& root);
+const std::filesystem::path& root();
+
+// Crash-log set-up: empties the file when it is over CRASH_LOG_CAP, then opens it for
+// appending and returns the descriptor (kept open for the native fault handler), or -1.
+int open_crash_file(const std::filesystem::path& root_folder) noexcept;
+
+// Appends one stamped record to ROOT/crash-log.txt; never fails towards the caller.
+void crash_log(std::string_view text) noexcept;
+
+// "Type: message" (the type name alone for an empty message) and a line end.
+std::string format_exception(std::string_view type_name, std::string_view message);
+// The readable type name and message of the exception held by e.
+std::pair<std::string, std::string> describe_exception(const std::exception_ptr& e);
+
+// Writes "EXCEPTION " + the formatted error as one record.
+void log_exception(std::string_view type_name, std::string_view message) noexcept;
+void log_exception(const std::exception_ptr& e) noexcept;
+
+}  // namespace bot

@@ -1,0 +1,68 @@
+#include "bot/checkpoint.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+bot::Component box(int x, int width) {
+    return {{x, 10, width, 20, width * 20}, {x + (width - 1) / 2.0, 19.5}};
+}
+
+TEST(CheckpointReady, NeedsAllConditionsAndThirtyMillisecondsOfRest) {
+    struct Case {
+        bool valid, safe;
+        std::optional<double> settled;
+        double captured;
+        std::optional<int> held;
+        bool ready;
+    };
+    const Case cases[] = {
+        {true, true, 0.0, 0.03, std::nullopt, true},     // exactly 30 ms
+        {true, true, 0.0, 0.029, std::nullopt, false},
+        {true, true, 0.5, 0.25, std::nullopt, false},    // captured before the key came up
+        {true, true, std::nullopt, 9.0, std::nullopt, false},
+        {true, true, 0.0, 9.0, 30, false},
+        {true, true, 0.0, 9.0, 32, false},
+        {false, true, 0.0, 9.0, std::nullopt, false},
+        {true, false, 0.0, 9.0, std::nullopt, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bot::checkpoint_ready(c.valid, c.safe, c.settled, c.captured, c.held), c.ready)
+            << c.valid << c.safe << " settled " << c.settled.value_or(-1) << " captured "
+            << c.captured << " held " << c.held.value_or(0);
+}
+
+TEST(CheckpointBrake, FishBoxMustSitInsideTheBarMargins) {
+    struct Case {
+        std::optional<bot::Component> bar, fish;
+        bool checkpoint;
+        bool brake;
+    };
+    const Case cases[] = {
+        {box(400, 100), box(422, 56), true, true},    // margin 22 on each side, inclusive
+        {box(400, 100), box(421, 56), true, false},
+        {box(400, 100), box(422, 57), true, false},
+        {box(400, 100), box(440, 20), false, false},  // no checkpoint
+        {std::nullopt, box(440, 20), true, false},
+        {box(400, 100), std::nullopt, true, false},
+        {box(400, 10), box(404, 2), true, true},      // floor margin 4
+        {box(400, 10), box(404, 3), true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bot::checkpoint_brake(c.bar, c.fish, c.checkpoint), c.brake)
+            << (c.fish ? c.fish->stats.x : -1) << " " << (c.fish ? c.fish->stats.width : -1);
+}
+
+TEST(DetectionTimeout, LongerOnlyWhenTheCheckpointLabelCanHideTheFish) {
+    const auto b = box(400, 100);
+    const auto f = box(440, 20);
+    EXPECT_EQ(bot::detection_timeout(b, std::nullopt, true), 1.2);
+    EXPECT_EQ(bot::detection_timeout(b, f, true), 0.5);
+    EXPECT_EQ(bot::detection_timeout(std::nullopt, std::nullopt, true), 0.5);
+    EXPECT_EQ(bot::detection_timeout(std::nullopt, f, true), 0.5);
+    EXPECT_EQ(bot::detection_timeout(b, std::nullopt, false), 0.5);
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include "bot/crash_log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+#include "core/files.h"
+#include "core/user_error.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CrashLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("pelq-crash-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        bot::init_root(dir_ / "SorelFishingBot");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string log_text() { return core::read_file(bot::root() / "crash-log.txt").value_or(""); }
+    fs::path dir_;
+};
+
+TEST(ResolveRoot, PrefersLocalAppDataThenXdgThenHome) {
+    struct Case { std::map<std::string, std::string> env; fs::path want; };
+    const Case cases[] = {
+        {{{"LOCALAPPDATA", "/w/AppData/Local"}, {"HOME", "/home/u"}}, "/w/AppData/Local/SorelFishingBot"},
+        {{{"XDG_DATA_HOME", "/x/data"}, {"HOME", "/home/u"}}, "/x/data/SorelFishingBot"},
+        {{{"HOME", "/home/u"}}, "/home/u/.local/share/SorelFishingBot"},
+        {{{"LOCALAPPDATA", ""}, {"HOME", "/home/u"}}, "/home/u/.local/share/SorelFishingBot"},
+    };
+    for (const auto& c : cases) {
+        auto env = [&](const char* name) -> std::optional<std::string> {
+            auto it = c.env.find(name);
+            if (it == c.env.end()) return std::nullopt;
+            return it->second;
+        };
+        EXPECT_EQ(bot::resolve_root(env), c.want);
+    }
+}
+
+TEST_F(CrashLogTest, RecordsAreStampedAndUseCrlfThroughout) {
+    bot::crash_log("--- เริ่มโปรแกรม 3.4.2 ---");
+    bot::crash_log("a\nb\r\nc");
+    auto text = log_text();
+    ASSERT_GE(text.size(), 20u);
+    EXPECT_EQ(text[4], '-');
+    EXPECT_EQ(text[19], ' ');
+    EXPECT_NE(text.find(" --- เริ่มโปรแกรม 3.4.2 ---\r\n"), std::string::npos);
+    EXPECT_NE(text.find(" a\r\nb\r\nc\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("\n\n"), std::string::npos);  // no bare LF anywhere
+}
+
+TEST_F(CrashLogTest, ExceptionRecordEndsWithAnEmptyLine) {
+    bot::log_exception(std::make_exception_ptr(core::UserError("พัง")));
+    bot::log_exception(std::make_exception_ptr(std::runtime_error("")));
+    auto text = log_text();
+    EXPECT_NE(text.find(" EXCEPTION core::UserError: พัง\r\n\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" EXCEPTION std::runtime_error\r\n\r\n"), std::string::npos) << text;
+}
+
+TEST_F(CrashLogTest, LogIsEmptiedOnlyWhenOverTheCap) {
+    auto path = bot::root() / "crash-log.txt";
+    for (std::uintmax_t size : {std::uintmax_t{500'000}, std::uintmax_t{500'001}}) {
+        { std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(size, 'x'); }
+        int fd = bot::open_crash_file(bot::root());
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        EXPECT_EQ(fs::file_size(path), size == 500'000 ? 500'000u : 0u) << size;
+    }
+}
+
+TEST_F(CrashLogTest, AMissingFolderLosesTheRecordSilently) {
+    fs::remove_all(bot::root());
+    EXPECT_NO_THROW(bot::crash_log("lost"));
+    EXPECT_EQ(bot::open_crash_file(bot::root()), -1);
+}
+
+}  // namespace
