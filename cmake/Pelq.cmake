@@ -44,12 +44,17 @@ function(pelq_test target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE
     PELQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PELQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  set(serial "")
+  # An empty value would be lost on its way into the generated test script and shift the
+  # rest, so only properties that have one are passed.
+  set(props "")
+  if(A_LABELS)
+    list(APPEND props LABELS "${A_LABELS}")
+  endif()
   if(A_SERIAL)
-    set(serial RUN_SERIAL TRUE)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${A_LABELS}" ${serial})
+    PROPERTIES ${props})
 endfunction()
 
 # pelq_bench(<target> SOURCES ... DEPS ...)

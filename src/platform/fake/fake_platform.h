@@ -4,7 +4,7 @@
 // can be refused. Grabs may come from any thread; everything else belongs to the test's thread.
 //
 //     platform::fake::FakePlatform p;
-//     p.add_window({.id = 7, .pid = 4242, .client = {0, 0, 1920, 1080}});
+//     p.add_window(7, 4242, {0, 0, 1920, 1080}).dpi = 144;
 //     p.set_foreground(7);
 //     p.set_desktop(picture);           // grabs crop it, black outside
 //     p.refuse_next(1);                 // the next event is refused
@@ -53,8 +53,12 @@ public:
     FakePlatform();
 
     // --- scripting -------------------------------------------------------------------------
-    // Adds (or replaces) a window; later windows lie above earlier ones for window_at().
+    // Adds (or replaces) a window; later windows lie above earlier ones for window_at(). The
+    // reference stays good until the next add_window.
     Window& add_window(const Window& w);
+    Window& add_window(WindowId id, std::uint32_t pid, const Rect& client) {
+        return add_window(Window{id, pid, client, false, true, std::nullopt});
+    }
     Window& window(WindowId id);  // throws std::out_of_range for an unknown id
     void close_window(WindowId id);  // exists becomes false
     void set_foreground(WindowId id) { foreground_ = id; }

@@ -1,0 +1,305 @@
+#include "platform/win32/fault_handler.h"
+
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+
+#include <io.h>
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include "platform/platform.h"
+
+namespace platform::win32 {
+namespace {
+
+// Everything below the installer runs inside a crashed process: no heap, no C runtime, no
+// locks of ours; static buffers and plain system calls only.
+constexpr int kMaxFrames = 64;
+constexpr int kMaxThreads = 64;
+
+HANDLE dump_file = INVALID_HANDLE_VALUE;
+LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
+bool filter_installed = false;
+volatile LONG dumping = 0;
+
+struct Stack {
+    DWORD thread_id = 0;
+    int count = 0;
+    DWORD64 pc[kMaxFrames];
+};
+Stack stacks[kMaxThreads];
+int stack_count = 0;
+alignas(16) CONTEXT scratch;
+
+// --- output: one static buffer, written at the end of the file ---
+char out_buf[4096];
+std::size_t out_len = 0;
+
+void flush() {
+    if (out_len == 0 || dump_file == INVALID_HANDLE_VALUE) {
+        out_len = 0;
+        return;
+    }
+    // Other processes append to the same log: write where the file ends now.
+    LARGE_INTEGER zero{};
+    ::SetFilePointerEx(dump_file, zero, nullptr, FILE_END);
+    const char* p = out_buf;
+    while (out_len > 0) {
+        DWORD written = 0;
+        if (!::WriteFile(dump_file, p, static_cast<DWORD>(out_len), &written, nullptr) || written == 0) break;
+        p += written;
+        out_len -= written;
+    }
+    out_len = 0;
+}
+
+void put(const char* text, std::size_t n) {
+    while (n > 0) {
+        if (out_len == sizeof out_buf) flush();
+        std::size_t room = sizeof out_buf - out_len;
+        std::size_t take = n < room ? n : room;
+        std::memcpy(out_buf + out_len, text, take);
+        out_len += take;
+        text += take;
+        n -= take;
+    }
+}
+
+void put(const char* text) { put(text, std::strlen(text)); }
+
+void put_hex(std::uint64_t value, int min_digits) {
+    char buf[2 + 16];
+    int i = sizeof buf;
+    int digits = 0;
+    do {
+        buf[--i] = "0123456789abcdef"[value & 0xf];
+        value >>= 4;
+        ++digits;
+    } while ((value != 0 || digits < min_digits) && i > 2);
+    buf[--i] = 'x';
+    buf[--i] = '0';
+    put(buf + i, sizeof buf - i);
+}
+
+void put_wide(const wchar_t* text) {
+    char buf[4 * MAX_PATH];
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, buf, sizeof buf, nullptr, nullptr);
+    if (n > 1) put(buf, static_cast<std::size_t>(n - 1));
+}
+
+const char* fault_name(DWORD code) {
+    switch (code) {
+        case EXCEPTION_ACCESS_VIOLATION: return "access violation";
+        case EXCEPTION_IN_PAGE_ERROR: return "page error";
+        case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
+        case EXCEPTION_INT_DIVIDE_BY_ZERO: return "integer divide by zero";
+        case EXCEPTION_INT_OVERFLOW: return "integer overflow";
+        case EXCEPTION_FLT_DIVIDE_BY_ZERO: return "float divide by zero";
+        case EXCEPTION_FLT_INVALID_OPERATION: return "float invalid operation";
+        case EXCEPTION_FLT_OVERFLOW: return "float overflow";
+        case EXCEPTION_ILLEGAL_INSTRUCTION: return "illegal instruction";
+        case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
+        case EXCEPTION_DATATYPE_MISALIGNMENT: return "datatype misalignment";
+        case EXCEPTION_ARRAY_BOUNDS_EXCEEDED: return "array bounds exceeded";
+        case EXCEPTION_BREAKPOINT: return "breakpoint";
+        case EXCEPTION_NONCONTINUABLE_EXCEPTION: return "noncontinuable exception";
+        case EXCEPTION_INVALID_HANDLE: return "invalid handle";
+        case 0xC0000374: return "heap corruption";
+        default: return nullptr;
+    }
+}
+
+// --- stacks ---
+bool readable(DWORD64 address) {
+    MEMORY_BASIC_INFORMATION info{};
+    if (::VirtualQuery(reinterpret_cast<LPCVOID>(address), &info, sizeof info) != sizeof info) return false;
+    if (info.State != MEM_COMMIT || (info.Protect & (PAGE_GUARD | PAGE_NOACCESS))) return false;
+    return (info.Protect & (PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                            PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)) != 0;
+}
+
+// Unwinds with the tables every x64 module carries, so no debug information is needed.
+void walk(CONTEXT& ctx, Stack& stack) {
+    stack.count = 0;
+    while (stack.count < kMaxFrames) {
+        const DWORD64 pc = ctx.Rip;
+        if (pc == 0) break;
+        stack.pc[stack.count++] = pc;
+        DWORD64 image_base = 0;
+        PRUNTIME_FUNCTION function = ::RtlLookupFunctionEntry(pc, &image_base, nullptr);
+        const DWORD64 sp = ctx.Rsp;
+        if (function != nullptr) {
+            PVOID handler_data = nullptr;
+            DWORD64 establisher = 0;
+            ::RtlVirtualUnwind(UNW_FLAG_NHANDLER, image_base, pc, function, &ctx, &handler_data,
+                               &establisher, nullptr);
+        } else {
+            // A leaf function: the return address is on top of the stack.
+            if (!readable(sp) || !readable(sp + 7)) break;
+            ctx.Rip = *reinterpret_cast<const DWORD64*>(sp);
+            ctx.Rsp = sp + 8;
+        }
+        if (ctx.Rip == pc && ctx.Rsp == sp) break;  // no progress: a broken stack
+    }
+}
+
+// The other threads, each stopped only while its stack is read.
+void collect_other_threads(DWORD faulting, DWORD writer) {
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return;
+    const DWORD pid = ::GetCurrentProcessId();
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Thread32First(snapshot, &entry); more && stack_count < kMaxThreads;
+         more = ::Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != pid || entry.th32ThreadID == faulting ||
+            entry.th32ThreadID == writer) {
+            continue;
+        }
+        HANDLE thread = ::OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION,
+                                     FALSE, entry.th32ThreadID);
+        if (thread == nullptr) continue;
+        if (::SuspendThread(thread) != static_cast<DWORD>(-1)) {
+            std::memset(&scratch, 0, sizeof scratch);
+            scratch.ContextFlags = CONTEXT_FULL;
+            Stack& stack = stacks[stack_count];
+            stack.thread_id = entry.th32ThreadID;
+            stack.count = 0;
+            if (::GetThreadContext(thread, &scratch)) walk(scratch, stack);
+            ::ResumeThread(thread);
+            ++stack_count;
+        }
+        ::CloseHandle(thread);
+    }
+    ::CloseHandle(snapshot);
+}
+
+// One frame in the form the log summary reads: File "module", line 0 in 0xoffset. Native
+// frames carry no source line, hence 0; the offset is relative to the module's base.
+void put_frame(DWORD64 pc) {
+    HMODULE module = nullptr;
+    wchar_t path[MAX_PATH];
+    path[0] = L'\0';
+    if (::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                             reinterpret_cast<LPCWSTR>(pc), &module)) {
+        const DWORD n = ::GetModuleFileNameW(module, path, MAX_PATH);
+        if (n == 0 || n >= MAX_PATH) path[0] = L'\0';
+    }
+    put("  File \"");
+    if (path[0] != L'\0') {
+        put_wide(path);
+    } else {
+        put("??");
+    }
+    put("\", line 0 in ");
+    put_hex(module ? pc - reinterpret_cast<DWORD64>(module) : pc, 1);
+    put("\r\n");
+}
+
+void put_stack(const char* header, const Stack& stack) {
+    put(header);
+    put_hex(stack.thread_id, 8);
+    put(" (most recent call first):\r\n");
+    for (int i = 0; i < stack.count; ++i) put_frame(stack.pc[i]);
+    put("\r\n");
+}
+
+// The whole dump: stacks are read first and named afterwards, when no thread is held any more
+// (naming a module takes the loader's lock, which a stopped thread might hold).
+void dump(const char* marker, const char* cause, DWORD code, DWORD faulting, CONTEXT* context,
+          int skip_frames) {
+    stack_count = 0;
+    Stack& current = stacks[stack_count++];
+    current.thread_id = faulting;
+    current.count = 0;
+    if (context != nullptr) walk(*context, current);
+    collect_other_threads(faulting, ::GetCurrentThreadId());
+
+    put("\r\n");
+    put(marker);
+    put(": ");
+    if (cause != nullptr) {
+        put(cause);
+    } else {
+        put("code ");
+        put_hex(code, 8);
+    }
+    put("\r\n\r\n");
+    if (skip_frames > current.count) skip_frames = current.count;
+    current.count -= skip_frames;
+    std::memmove(current.pc, current.pc + skip_frames, sizeof(DWORD64) * current.count);
+    put_stack("Current thread ", current);
+    for (int i = 1; i < stack_count; ++i) put_stack("Thread ", stacks[i]);
+    flush();
+    ::FlushFileBuffers(dump_file);
+}
+
+// A second fault while a dump is being written waits: the first one ends the process.
+bool claim() {
+    if (::InterlockedCompareExchange(&dumping, 1, 0) == 0) return true;
+    ::Sleep(INFINITE);
+    return false;
+}
+
+struct OverflowJob {
+    DWORD code;
+    DWORD thread_id;
+    CONTEXT* context;
+};
+
+DWORD WINAPI dump_overflow(LPVOID arg) {
+    auto* job = static_cast<OverflowJob*>(arg);
+    dump(WINDOWS_FAULT_MARKER, fault_name(job->code), job->code, job->thread_id, job->context, 0);
+    return 0;
+}
+
+LONG WINAPI on_exception(EXCEPTION_POINTERS* info) {
+    if (claim() && dump_file != INVALID_HANDLE_VALUE) {
+        const DWORD code = info->ExceptionRecord->ExceptionCode;
+        const DWORD me = ::GetCurrentThreadId();
+        if (code == EXCEPTION_STACK_OVERFLOW) {
+            // Too little of this thread's stack is left to walk and write: a fresh thread does it.
+            OverflowJob job{code, me, info->ContextRecord};
+            HANDLE writer = ::CreateThread(nullptr, 256 * 1024, dump_overflow, &job, 0, nullptr);
+            if (writer != nullptr) {
+                ::WaitForSingleObject(writer, 30000);
+                ::CloseHandle(writer);
+            }
+        } else {
+            dump(WINDOWS_FAULT_MARKER, fault_name(code), code, me, info->ContextRecord, 0);
+        }
+    }
+    if (previous_filter != nullptr) return previous_filter(info);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void on_abort(int) {
+    if (claim() && dump_file != INVALID_HANDLE_VALUE) {
+        alignas(16) static CONTEXT here;
+        ::RtlCaptureContext(&here);
+        // The first frame is this handler.
+        dump(FATAL_MARKER, "Aborted", 0, ::GetCurrentThreadId(), &here, 1);
+    }
+    // Returning lets abort() end the process as it would have.
+}
+
+}  // namespace
+
+bool install_fault_handler(int fd) {
+    if (fd < 0) return false;
+    const intptr_t os = ::_get_osfhandle(fd);
+    if (os == -1 || os == -2) return false;
+    dump_file = reinterpret_cast<HANDLE>(os);
+    if (!filter_installed) {
+        // Room on this (the GUI) thread for the handler after its stack ran out.
+        ULONG guarantee = 64 * 1024;
+        ::SetThreadStackGuarantee(&guarantee);
+        previous_filter = ::SetUnhandledExceptionFilter(on_exception);
+        filter_installed = true;
+    }
+    std::signal(SIGABRT, on_abort);
+    return true;
+}
+
+}  // namespace platform::win32
