@@ -53,7 +53,7 @@ struct ChainJob {
 };
 
 struct SchedulerConfig {
-    std::vector<PlanEntry> plan;  // in the plan's own order
+    std::vector<PlanEntry> plan{};  // in the plan's own order
     double gap = 0.5;             // least time after any press before another slot is offered
     double slot_gap = 0.25;       // least time after a slot's confirmed press before it again
     int ready_samples = 2;        // READY readings in a row for a steady READY
@@ -61,7 +61,7 @@ struct SchedulerConfig {
     int unknown_samples = 4;      // UNKNOWN readings in a row before a fallback may press
     SlotArray<SlotTiming> extra{};
     double round_pause = 0.0;     // seconds after a new round before normal slots again
-    std::vector<Slot> watch;      // read although not planned (follow-up targets)
+    std::vector<Slot> watch{};    // read although not planned (follow-up targets)
 };
 
 class Scheduler {
