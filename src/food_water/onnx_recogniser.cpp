@@ -74,10 +74,11 @@ std::vector<std::string> load_keys(const fs::path& file) {
     return keys;
 }
 
-// One environment per process: ONNX Runtime keeps a single one underneath anyway.
+// One environment per process, never destroyed: the read worker may still be inside a
+// session when the process exits, and a session must not outlive its environment.
 Ort::Env& environment() {
-    static Ort::Env env(ORT_LOGGING_LEVEL_WARNING, "pelq-ocr");
-    return env;
+    static Ort::Env* env = new Ort::Env(ORT_LOGGING_LEVEL_WARNING, "pelq-ocr");
+    return *env;
 }
 
 }  // namespace
