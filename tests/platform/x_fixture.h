@@ -28,7 +28,11 @@ class XFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (DISPLAY unset)";
-        dpy = XOpenDisplay(nullptr);
+        // A loaded server may refuse a connection for a moment; the layer retries as well.
+        for (int attempt = 0; attempt < 25 && dpy == nullptr; ++attempt) {
+            if (attempt > 0) poll(nullptr, 0, 100);
+            dpy = XOpenDisplay(nullptr);
+        }
         ASSERT_NE(dpy, nullptr) << "cannot open the display";
         root = DefaultRootWindow(dpy);
         platform = std::make_unique<platform::x11::X11Platform>();

@@ -99,7 +99,7 @@ void on_fault(int sig, siginfo_t* info, void*) {
         put(fd, FATAL_MARKER);
         put(fd, ": ");
         put(fd, cause(sig));
-        if (info && (sig == SIGSEGV || sig == SIGBUS)) {
+        if (info && info->si_code > 0 && (sig == SIGSEGV || sig == SIGBUS)) {  // from the kernel, not kill()
             put(fd, " at ");
             put_hex(fd, reinterpret_cast<std::uintptr_t>(info->si_addr));
         }

@@ -1,13 +1,17 @@
 #include "platform/x11/x11_platform.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <opencv2/imgproc.hpp>
@@ -15,6 +19,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 
@@ -51,9 +56,14 @@ int on_x_error(Display* display, XErrorEvent* event) {
     return previous_handler != nullptr ? previous_handler(display, event) : 0;
 }
 
-void install_error_handler() {
+// Once per process, before our first connection: Xlib's own locking (grabs run on worker
+// threads) and our error handler.
+void prepare_xlib() {
     static std::once_flag once;
-    std::call_once(once, [] { previous_handler = XSetErrorHandler(on_x_error); });
+    std::call_once(once, [] {
+        XInitThreads();
+        previous_handler = XSetErrorHandler(on_x_error);
+    });
 }
 
 // Collects the X errors of the calls made while it lives; sync() waits for their replies.
@@ -79,9 +89,14 @@ private:
 };
 
 Display* open_display(const std::string& name) {
-    XInitThreads();
-    install_error_handler();
-    Display* d = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+    prepare_xlib();
+    // A busy server's listen queue refuses connections for a moment (EAGAIN): try again a few
+    // times before giving up, about two seconds in all.
+    Display* d = nullptr;
+    for (int attempt = 0; attempt < 25 && d == nullptr; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10 * attempt, 100)));
+        d = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+    }
     if (d == nullptr) {
         const char* env = std::getenv("DISPLAY");
         throw Error("cannot open X display " +
@@ -108,6 +123,58 @@ std::string x_error_text(Display* d, int code) {
 
 constexpr int kIconicState = 3;  // WM_STATE value of a minimised window (ICCCM)
 
+// A connection for screen grabs, with a shared-memory segment when the server is local: the
+// picture then needs no trip through the socket (a third of the time of a rail-strip grab).
+struct GrabConnection {
+    Display* d = nullptr;
+    bool shm_usable = false;
+    XShmSegmentInfo segment{};
+    std::size_t capacity = 0;
+
+    explicit GrabConnection(Display* display) : d(display), shm_usable(XShmQueryExtension(d) != 0) {
+        segment.shmid = -1;
+    }
+    ~GrabConnection() {
+        drop_segment();
+        close_display(d);
+    }
+    GrabConnection(const GrabConnection&) = delete;
+    GrabConnection& operator=(const GrabConnection&) = delete;
+
+    void drop_segment() {
+        if (capacity == 0) return;
+        ErrorScope scope(d);
+        XShmDetach(d, &segment);
+        scope.sync();
+        shmdt(segment.shmaddr);
+        capacity = 0;
+    }
+
+    // A segment of at least `bytes`; false (and no shared memory from then on) when the server
+    // cannot attach it, for instance over a network.
+    bool ensure_segment(std::size_t bytes) {
+        if (!shm_usable) return false;
+        if (capacity >= bytes) return true;
+        drop_segment();
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0) return shm_usable = false;
+        void* at = shmat(id, nullptr, 0);
+        // Marked for removal at once: it goes away with the last detach, even after a crash.
+        shmctl(id, IPC_RMID, nullptr);
+        if (at == reinterpret_cast<void*>(-1)) return shm_usable = false;
+        segment.shmid = id;
+        segment.shmaddr = static_cast<char*>(at);
+        segment.readOnly = False;
+        ErrorScope scope(d);
+        if (!XShmAttach(d, &segment) || scope.sync() != 0) {
+            shmdt(at);
+            return shm_usable = false;
+        }
+        capacity = bytes;
+        return true;
+    }
+};
+
 }  // namespace
 
 struct X11Platform::Impl {
@@ -121,10 +188,10 @@ struct X11Platform::Impl {
     std::map<Window, Rgb> overlay_keys;
 
     std::mutex pool_mutex;
-    std::vector<Display*> grab_pool;
+    std::vector<std::unique_ptr<GrabConnection>> grab_pool;
 
     ~Impl() {
-        for (Display* d : grab_pool) close_display(d);
+        grab_pool.clear();
         if (dpy != nullptr) close_display(dpy);
     }
 
@@ -196,21 +263,21 @@ struct X11Platform::Impl {
 
     Window toplevel(Window w) { return client_of(root_child(w)); }
 
-    Display* lease_grab_connection() {
+    std::unique_ptr<GrabConnection> lease_grab_connection() {
         {
             std::lock_guard lock(pool_mutex);
             if (!grab_pool.empty()) {
-                Display* d = grab_pool.back();
+                auto c = std::move(grab_pool.back());
                 grab_pool.pop_back();
-                return d;
+                return c;
             }
         }
-        return open_display(name);
+        return std::make_unique<GrabConnection>(open_display(name));
     }
 
-    void return_grab_connection(Display* d) {
+    void return_grab_connection(std::unique_ptr<GrabConnection> c) {
         std::lock_guard lock(pool_mutex);
-        grab_pool.push_back(d);
+        grab_pool.push_back(std::move(c));
     }
 
     // Cuts the overlay's pixels of exactly the colour key out of its shape.
@@ -460,12 +527,14 @@ cv::Mat X11Platform::grab(const Box& box) {
     cv::Mat out = cv::Mat::zeros(box.height(), box.width(), CV_8UC3);
     if (out.empty()) return out;
 
-    Display* d = impl_->lease_grab_connection();
-    struct Return {
+    // One connection per concurrent grab; it goes back to the pool however the grab ends.
+    struct Lease {
         Impl* impl;
-        Display* d;
-        ~Return() { impl->return_grab_connection(d); }
-    } give_back{impl_.get(), d};
+        std::unique_ptr<GrabConnection> c;
+        ~Lease() { impl->return_grab_connection(std::move(c)); }
+    } lease{impl_.get(), impl_->lease_grab_connection()};
+    GrabConnection& conn = *lease.c;
+    Display* d = conn.d;
 
     ErrorScope scope(d);
     const Window root = DefaultRootWindow(d);
@@ -477,15 +546,37 @@ cv::Mat X11Platform::grab(const Box& box) {
     }
     // The root window is the virtual desktop; whatever lies outside it stays black.
     const int x0 = std::max(box.x0, 0), y0 = std::max(box.y0, 0);
-    const int x1 = std::min<long long>(box.x1, rw), y1 = std::min<long long>(box.y1, rh);
+    const int x1 = static_cast<int>(std::min<long long>(box.x1, rw));
+    const int y1 = static_cast<int>(std::min<long long>(box.y1, rh));
     if (x1 <= x0 || y1 <= y0) return out;
-    XImage* img = XGetImage(d, root, x0, y0, static_cast<unsigned>(x1 - x0),
-                            static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+    const unsigned w = static_cast<unsigned>(x1 - x0), h = static_cast<unsigned>(y1 - y0);
+    cv::Mat target = out(cv::Rect(x0 - box.x0, y0 - box.y0, x1 - x0, y1 - y0));
+
+    if (conn.shm_usable) {
+        const int screen = DefaultScreen(d);
+        XImage* img = XShmCreateImage(d, DefaultVisual(d, screen), DefaultDepth(d, screen), ZPixmap,
+                                      nullptr, &conn.segment, w, h);
+        if (img != nullptr) {
+            const std::size_t bytes = static_cast<std::size_t>(img->bytes_per_line) * h;
+            bool done = false;
+            if (conn.ensure_segment(bytes)) {
+                img->data = conn.segment.shmaddr;
+                img->obdata = reinterpret_cast<char*>(&conn.segment);
+                done = XShmGetImage(d, root, img, x0, y0, AllPlanes) != 0 && scope.sync() == 0;
+                if (done) image_to_rgb(img, target);
+            }
+            img->data = nullptr;  // the segment is ours, not the image's
+            XDestroyImage(img);
+            if (done) return out;
+        }
+    }
+
+    XImage* img = XGetImage(d, root, x0, y0, w, h, AllPlanes, ZPixmap);
     if (img == nullptr) {
         const int code = scope.sync();
         throw Error("screen grab failed: " + (code != 0 ? x_error_text(d, code) : "no image"));
     }
-    image_to_rgb(img, out(cv::Rect(x0 - box.x0, y0 - box.y0, x1 - x0, y1 - y0)));
+    image_to_rgb(img, target);
     XDestroyImage(img);
     return out;
 }
