@@ -325,7 +325,7 @@ Interp::~Interp() {
     core_->slots.clear();
     for (TimerSlot* slot : core_->timers) cancel_slot(slot);
     core_->timers.clear();
-    if (Tk_GetNumMainWindows() > 0) {
+    if (Tk_MainWindow(ip) != nullptr) {
         try {
             eval(ip, {"destroy", "."});
         } catch (...) {
@@ -464,7 +464,8 @@ bool Interp::run_until(const std::function<bool()>& done, double timeout_s) {
 
 void Interp::mainloop() {
     check_thread();
-    while (!core_->quit && Tk_GetNumMainWindows() > 0) Tcl_DoOneEvent(TCL_ALL_EVENTS);
+    while (!core_->quit && Tk_MainWindow(core_->interp) != nullptr) Tcl_DoOneEvent(TCL_ALL_EVENTS);
+    Tcl_ResetResult(core_->interp);  // Tk_MainWindow leaves a message once the root is gone
     core_->quit = false;
 }
 

@@ -40,6 +40,7 @@ public:
     Obj(long long value);
     Obj(unsigned long long value);
     Obj(double value);
+    Obj(char) = delete;  // would be taken as its character code
     // A file path, as UTF-8 on every system.
     static Obj path(const std::filesystem::path& p);
     // A Tcl list whose elements are exactly these values (nesting allowed).

@@ -312,3 +312,17 @@ TEST(TkLifetime, HandlesMayOutliveTheirInterpreter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TkLifetime, MainloopEndsWhenTheRootWindowIsDestroyed) {
+    if (!tk::testing::shared_interp()) GTEST_SKIP() << tk::testing::skip_reason();
+    tk::Interp own;
+    own.call({"wm", "withdraw", "."});
+    tk::Timer close = own.after(5, [&] { own.call({"destroy", "."}); });
+    own.mainloop();
+    EXPECT_FALSE(close.pending());
+    EXPECT_THROW(own.call({"winfo", "exists", "."}), tk::Error);  // Tk is gone from it
+}
+
+}  // namespace
