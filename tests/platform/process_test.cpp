@@ -1,6 +1,12 @@
 // Child processes: exit status, time-out, arguments passed as given, and programs that are not
 // there.
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +49,30 @@ TEST(RunProcess, KillsAChildThatOutlivesItsTimeOut) {
     EXPECT_TRUE(r.timed_out);
     // Killed, not waited for: well before the sleep would have ended.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST(RunProcess, ATimeOutAlsoEndsWhatTheChildStarted) {
+    char path[] = "/tmp/pelq-grandchild-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    // The grandchild writes its pid, then would outlive the child by far.
+    const auto r = run_process({"/bin/sh", "-c", "sleep 30 & echo $! > \"$1\"; wait", "sh", path}, 1.0);
+    EXPECT_TRUE(r.timed_out);
+    std::ifstream in(path);
+    pid_t grandchild = 0;
+    in >> grandchild;
+    std::remove(path);
+    ASSERT_GT(grandchild, 0);
+    // Killed with the group; it may linger a moment as a zombie of init.
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+        std::string pid_field, name, state;
+        gone = !(stat >> pid_field >> name >> state) || state == "Z";
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(gone);
 }
 
 TEST(RunProcess, AMissingProgramOrEmptyArgvIsAnError) {

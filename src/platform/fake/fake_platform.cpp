@@ -9,9 +9,7 @@ FakePlatform::FakePlatform() : own_pid_(1000) {}
 
 Window& FakePlatform::add_window(const Window& w) {
     if (w.id == NO_WINDOW) throw std::invalid_argument("a fake window needs an id");
-    windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
-                                  [&](const Window& o) { return o.id == w.id; }),
-                   windows_.end());
+    windows_.remove_if([&](const Window& o) { return o.id == w.id; });
     windows_.push_back(w);
     return windows_.back();
 }

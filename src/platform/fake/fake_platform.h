@@ -12,6 +12,7 @@
 //     EXPECT_EQ(p.events(), (std::vector<Event>{{Event::Key, 30, true, true}}));
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <mutex>
 #include <set>
@@ -54,7 +55,7 @@ public:
 
     // --- scripting -------------------------------------------------------------------------
     // Adds (or replaces) a window; later windows lie above earlier ones for window_at(). The
-    // reference stays good until the next add_window.
+    // reference stays good until that window is replaced.
     Window& add_window(const Window& w);
     Window& add_window(WindowId id, std::uint32_t pid, const Rect& client) {
         return add_window(Window{id, pid, client, false, true, std::nullopt});
@@ -136,7 +137,7 @@ private:
     const Window* find(WindowId id) const;
     bool take_refusal(Event::Kind kind, int scan);
 
-    std::vector<Window> windows_;  // bottom to top
+    std::list<Window> windows_;  // bottom to top; a list keeps references stable
     WindowId foreground_ = NO_WINDOW;
     std::uint32_t own_pid_;
     std::map<std::uint64_t, WindowId> toplevels_;

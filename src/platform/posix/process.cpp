@@ -35,9 +35,15 @@ ProcessResult run_process(const std::vector<std::string>& argv, double timeout_s
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
+    // Its own process group, so that a time-out also ends whatever the child started.
+    posix_spawnattr_t attrs;
+    posix_spawnattr_init(&attrs);
+    posix_spawnattr_setflags(&attrs, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attrs, 0);
     pid_t pid = 0;
     // posix_spawnp reports a program that cannot be executed as its own error.
-    const int rc = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    const int rc = ::posix_spawnp(&pid, args[0], nullptr, &attrs, args.data(), environ);
+    posix_spawnattr_destroy(&attrs);
     if (rc != 0) {
         throw Error("cannot start " + argv[0] + ": " + std::strerror(rc));
     }
@@ -56,7 +62,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, double timeout_s
         std::this_thread::sleep_for(pause);
         if (pause < std::chrono::milliseconds(10)) pause *= 2;
     }
-    ::kill(pid, SIGKILL);
+    ::kill(-pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
