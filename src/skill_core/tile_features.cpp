@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core/user_error.h"
+#include "skill_core/components.h"
 #include "skill_core/zero_reader.h"
 
 namespace skill_core {
@@ -97,8 +98,9 @@ TileFeatures tile_features(const cv::Mat& tile) {
         std::uint8_t* t = tight.ptr<std::uint8_t>(r);
         std::uint8_t* s = soft.ptr<std::uint8_t>(r);
         for (int c = 0; c < w; ++c, px += 3) {
-            const int hi = std::max({px[0], px[1], px[2]});
-            const int lo = std::min({px[0], px[1], px[2]});
+            const int a = px[0], b = px[1], d = px[2];
+            const int hi = std::max(std::max(a, b), d);
+            const int lo = std::min(std::min(a, b), d);
             out[c] = static_cast<std::uint8_t>(hi);
             if (in_rows && c >= band_left && c < band_right) {
                 const int spread = hi - lo;
@@ -123,8 +125,12 @@ TileFeatures tile_features(const cv::Mat& tile) {
     static const cv::Mat kernel = cv::Mat::ones(3, 3, CV_8U);
     cv::Mat joined;
     cv::dilate(tight, joined, kernel);
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(joined, labels, stats, centroids, 8, CV_32S);
+    // The dilated marks lie within one pixel of the band: label only there.
+    const cv::Rect near_band = cv::Rect(band_left - 1, band_top - 1, band_right - band_left + 2,
+                                        band_bottom - band_top + 2) & cv::Rect(0, 0, w, h);
+    cv::Mat labels;
+    const std::vector<Component> marks = label_components(joined(near_band), 8, labels);
+    const int count = static_cast<int>(marks.size());
     if (count > 1) {
         const double least = std::max(6.0, 0.12 * side);
         const double most = 0.45 * side;
@@ -132,8 +138,8 @@ TileFeatures tile_features(const cv::Mat& tile) {
         std::vector<char> digit(static_cast<std::size_t>(count), 0);
         for (int i = 1; i < count; ++i) {
             // The dilation added one pixel on every side.
-            const int ch = stats.at<int>(i, cv::CC_STAT_HEIGHT) - 2;
-            const int cw = stats.at<int>(i, cv::CC_STAT_WIDTH) - 2;
+            const int ch = marks[static_cast<std::size_t>(i)].height - 2;
+            const int cw = marks[static_cast<std::size_t>(i)].width - 2;
             if (least <= ch && ch <= most && cw <= widest) {
                 digit[static_cast<std::size_t>(i)] = 1;
                 ++f.digits;
@@ -142,9 +148,9 @@ TileFeatures tile_features(const cv::Mat& tile) {
         if (f.digits > 0) {
             for (int r = band_top; r < band_bottom; ++r) {
                 const std::uint8_t* t = tight.ptr<std::uint8_t>(r);
-                const int* l = labels.ptr<int>(r);
+                const int* l = labels.ptr<int>(r - near_band.y);
                 for (int c = band_left; c < band_right; ++c) {
-                    if (t[c] && digit[static_cast<std::size_t>(l[c])]) ++f.core;
+                    if (t[c] && digit[static_cast<std::size_t>(l[c - near_band.x])]) ++f.core;
                 }
             }
         }

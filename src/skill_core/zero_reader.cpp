@@ -1,5 +1,7 @@
 #include "skill_core/zero_reader.h"
 
+#include "skill_core/components.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -65,22 +67,22 @@ bool looks_like_zero(const cv::Mat& glyph) {
             dst[c] = static_cast<std::uint8_t>(1 - set);
         }
     }
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(padded, labels, stats, centroids, 4, CV_32S);
+    cv::Mat labels;
+    const std::vector<Component> parts = label_components(padded, 4, labels);
     const int outside = labels.at<int>(0, 0);
-    int hole = -1;
+    std::size_t hole = 0;
     int holes = 0;
-    for (int i = 1; i < count; ++i) {
-        if (i == outside) continue;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        if (static_cast<int>(i) == outside) continue;
         ++holes;
         hole = i;
     }
     if (holes != 1) return false;
 
-    const int x = stats.at<int>(hole, cv::CC_STAT_LEFT);
-    const int y = stats.at<int>(hole, cv::CC_STAT_TOP);
-    const int hw = stats.at<int>(hole, cv::CC_STAT_WIDTH);
-    const int hh = stats.at<int>(hole, cv::CC_STAT_HEIGHT);
+    const int x = parts[hole].left;
+    const int y = parts[hole].top;
+    const int hw = parts[hole].width;
+    const int hh = parts[hole].height;
     if (hh < 0.5 * h) return false;
     const double cy = (y - 1 + hh / 2.0) / h;
     if (!(0.4 <= cy && cy <= 0.6)) return false;
@@ -103,15 +105,16 @@ bool looks_like_zero(const cv::Mat& glyph) {
 }
 
 bool zero_parts(const cv::Mat& mask, int side) {
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+    // Only the ink's bounding box needs labelling; boxes stay in the mask's coordinates.
+    const cv::Rect ink = cv::boundingRect(mask);
+    if (ink.empty()) return false;
+    cv::Mat labels;
+    const std::vector<Component> found = label_components(mask(ink), 8, labels);
     std::vector<Part> parts;
-    for (int i = 1; i < count; ++i) {
-        const int area = stats.at<int>(i, cv::CC_STAT_AREA);
-        if (area < 2) continue;  // single-pixel specks are noise
-        parts.push_back({stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                         stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT),
-                         area, i});
+    for (std::size_t i = 1; i < found.size(); ++i) {
+        const Component& k = found[i];
+        if (k.area < 2) continue;  // single-pixel specks are noise
+        parts.push_back({k.left + ink.x, k.top + ink.y, k.width, k.height, k.area, static_cast<int>(i)});
     }
     std::stable_sort(parts.begin(), parts.end(),
                      [](const Part& a, const Part& b) { return a.left < b.left; });
@@ -133,7 +136,7 @@ bool zero_parts(const cv::Mat& mask, int side) {
     if (!(first.left + first.width <= centre + 1 && centre + 1 <= second.left + 1)) return false;
 
     for (const Part* ring : {&first, &second}) {
-        const cv::Mat box = labels(cv::Rect(ring->left, ring->top, ring->width, ring->height));
+        const cv::Mat box = labels(cv::Rect(ring->left - ink.x, ring->top - ink.y, ring->width, ring->height));
         const cv::Mat glyph = box == ring->label;
         if (!looks_like_zero(glyph)) return false;
     }
