@@ -22,7 +22,6 @@
 // never runs again, even where Tk still holds the script (a widget option, a binding).
 // Handles may outlive the Interp; they then do nothing.
 #include <chrono>
-#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -122,10 +121,7 @@ enum class Binding { Add, Replace };
 class InterpRef {
 public:
     InterpRef() = default;
-    // std::logic_error unless called on the thread that built the Interp.
-    void check_thread() const;
     Tcl_Interp* raw() const;
-    InterpRef ref() const { return InterpRef(core_); }
 
 private:
     friend class Interp;
