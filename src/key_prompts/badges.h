@@ -1,0 +1,33 @@
+#pragma once
+// Finding the round W/E/R prompt badges in the band above the rail and reading the one that
+// shows. Two styles: a filled gold disc, and a translucent disc inside a thin gold timer
+// ring of which only an arc may be left. Pure, no state between calls.
+#include "key_prompts/glyphs.h"
+
+#include <opencv2/core.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace key_prompts {
+
+struct RingFit {
+    double cx = 0.0;
+    double cy = 0.0;
+    double radius = 0.0;
+};
+
+// The letter when exactly one badge in `rgb` (CV_8UC3 RGB, the band above the rail) can be
+// read; none for no badge, or for two or more read (even the same letter twice). Lengths
+// scale with rail_width / 1144. When `diagnostic` is given it is reset, then filled.
+// Throws std::invalid_argument for an empty or non-RGB picture.
+std::optional<std::string> detect_prompt(const cv::Mat& rgb, double rail_width,
+                                         Diagnostic* diagnostic = nullptr);
+
+// A circle fitted by least squares to gold pixels (x, y), accepted only when they are
+// ring-shaped: enough points, a plausible radius, a thin spread around it and an arc that
+// covers at least 10 of the 36 ten-degree sectors. Used by detect_prompt.
+std::optional<RingFit> fit_ring(const std::vector<cv::Point2d>& points, double scale);
+
+}  // namespace key_prompts

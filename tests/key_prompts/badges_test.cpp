@@ -1,0 +1,196 @@
+#include "key_prompts/badges.h"
+
+#include "glyph_fixtures.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+const cv::Scalar SCENERY(110, 120, 130);
+const cv::Scalar GOLD(255, 200, 0);         // HSV 24, 255, 255
+const cv::Scalar FROSTED(170, 180, 190);    // the translucent disc: neither gold nor dark
+
+cv::Mat band(int cols = 1144, int rows = 156) { return cv::Mat(rows, cols, CV_8UC3, SCENERY); }
+
+void filled_badge(cv::Mat& img, cv::Point centre, const char* label, int radius = 40,
+                  cv::Size glyph = {18, 20}) {
+    cv::circle(img, centre, radius, GOLD, cv::FILLED);
+    if (label) fixtures::letter(img, label, centre, glyph);
+}
+
+// A translucent disc inside a gold timer ring of which the arc from `from` to `to` degrees
+// (clockwise on screen, 0 = right) is left.
+void ring_badge(cv::Mat& img, cv::Point centre, const char* label, double from, double to) {
+    cv::circle(img, centre, 40, FROSTED, cv::FILLED);
+    if (label) fixtures::letter(img, label, centre, {18, 20});
+    if (to - from >= 360)
+        cv::circle(img, centre, 44, GOLD, 3);
+    else
+        cv::ellipse(img, centre, {44, 44}, 0, from, to, GOLD, 3);
+}
+
+TEST(DetectPrompt, BandWithoutGoldReadsNothingAndResetsTheDiagnostic) {
+    key_prompts::Diagnostic diag{5, 0.9, 0.3, "R"};
+    EXPECT_EQ(key_prompts::detect_prompt(band(), 1144, &diag), std::nullopt);
+    EXPECT_EQ(diag, key_prompts::Diagnostic{});
+}
+
+TEST(DetectPrompt, ReadsEveryLetterInEveryBadgeStyle) {
+    struct Style { const char* name; double from, to; };  // from == to: a filled disc
+    const Style styles[] = {
+        {"filled disc", 0, 0},
+        {"full timer ring", 0, 360},
+        {"ring three quarters gone", -90, 0},
+        {"ring half gone", 90, 270},
+        {"ring nearly full", -60, 250},
+    };
+    for (const char* label : {"W", "E", "R"}) {
+        for (const auto& s : styles) {
+            cv::Mat img = band();
+            if (s.from == s.to)
+                filled_badge(img, {500, 70}, label);
+            else
+                ring_badge(img, {500, 70}, label, s.from, s.to);
+            key_prompts::Diagnostic diag;
+            EXPECT_EQ(key_prompts::detect_prompt(img, 1144, &diag), std::optional<std::string>(label))
+                << label << " " << s.name;
+            EXPECT_EQ(diag.candidate_count, 1) << label << " " << s.name;
+            EXPECT_EQ(diag.best_label, label) << label << " " << s.name;
+        }
+    }
+}
+
+TEST(DetectPrompt, NeedsExactlyOneReadableBadge) {
+    struct Case { const char* left; const char* right; std::optional<std::string> want; int count; };
+    const Case cases[] = {
+        {nullptr, nullptr, std::nullopt, 2},  // two discs, nothing legible
+        {"W", "W", std::nullopt, 2},          // the same letter twice is still two
+        {"E", "R", std::nullopt, 2},
+        {"E", nullptr, "E", 2},
+        {nullptr, "R", "R", 2},
+    };
+    for (const auto& c : cases) {
+        cv::Mat img = band();
+        filled_badge(img, {300, 70}, c.left);
+        filled_badge(img, {800, 70}, c.right);
+        key_prompts::Diagnostic diag;
+        EXPECT_EQ(key_prompts::detect_prompt(img, 1144, &diag), c.want)
+            << (c.left ? c.left : "-") << " " << (c.right ? c.right : "-");
+        EXPECT_EQ(diag.candidate_count, c.count);
+    }
+}
+
+TEST(DetectPrompt, DiscRadiusWindowIsStrict) {
+    // 30 < r < 49 at scale 1: the enclosing circle of a drawn disc of radius n is n + 0.5 or so.
+    struct Case { int radius; int count; };
+    const Case cases[] = {{29, 0}, {31, 1}, {47, 1}, {49, 0}};
+    for (const auto& c : cases) {
+        cv::Mat img = band();
+        filled_badge(img, {500, 70}, "E", c.radius, {16, 16});
+        key_prompts::Diagnostic diag;
+        key_prompts::detect_prompt(img, 1144, &diag);
+        EXPECT_EQ(diag.candidate_count, c.count) << c.radius;
+    }
+}
+
+TEST(DetectPrompt, BrokenRingPiecesJoinAcrossSmallGaps) {
+    // Gaps cut at the top, left and bottom of a full ring. Up to 4 background pixels wide
+    // (near - 1 at scale 1) the pieces join and are fitted as one ring; at 5 each piece is a
+    // ring of its own, read separately, and three readings give no answer.
+    for (const auto& [gap, count, want] :
+         {std::tuple{4, 1, std::optional<std::string>("W")}, std::tuple{5, 3, std::optional<std::string>()}}) {
+        cv::Mat img = band();
+        const cv::Point c(500, 70);
+        ring_badge(img, c, "W", 0, 360);
+        cv::rectangle(img, cv::Rect(c.x - 2, c.y - 50, gap, 12), FROSTED, cv::FILLED);
+        cv::rectangle(img, cv::Rect(c.x - 2, c.y + 38, gap, 12), FROSTED, cv::FILLED);
+        cv::rectangle(img, cv::Rect(c.x - 50, c.y - 2, 12, gap), FROSTED, cv::FILLED);
+        key_prompts::Diagnostic diag;
+        EXPECT_EQ(key_prompts::detect_prompt(img, 1144, &diag), want) << gap;
+        EXPECT_EQ(diag.candidate_count, count) << gap;
+    }
+}
+
+TEST(DetectPrompt, ReadsAtHalfScale) {
+    cv::Mat img = band(572, 78);
+    filled_badge(img, {250, 39}, "R", 20, {9, 10});
+    key_prompts::Diagnostic diag;
+    EXPECT_EQ(key_prompts::detect_prompt(img, 572, &diag), "R");
+    EXPECT_EQ(diag.candidate_count, 1);
+}
+
+TEST(DetectPrompt, ReadsACropOfALargerGrab) {
+    cv::Mat grab(208, 1144, CV_8UC3, SCENERY);
+    cv::Mat view = grab(cv::Rect(0, 0, 1144, 156));
+    filled_badge(view, {600, 100}, "E");
+    cv::rectangle(grab, cv::Rect(560, 156, 80, 52), GOLD, cv::FILLED);  // gold below the band
+    EXPECT_EQ(key_prompts::detect_prompt(view, 1144), "E");
+}
+
+TEST(DetectPrompt, RefusesEmptyAndNonRgbPictures) {
+    EXPECT_THROW(key_prompts::detect_prompt(cv::Mat(), 1144), std::invalid_argument);
+    EXPECT_THROW(key_prompts::detect_prompt(cv::Mat(156, 1144, CV_8UC4), 1144), std::invalid_argument);
+}
+
+// Points on a circle about (100, 100) at the given angles in degrees.
+std::vector<cv::Point2d> arc(double radius, double from, double to, int n) {
+    std::vector<cv::Point2d> pts;
+    for (int i = 0; i < n; ++i) {
+        const double a = (from + (to - from) * i / (n - 1)) * std::numbers::pi / 180;
+        pts.emplace_back(100 + radius * std::cos(a), 100 + radius * std::sin(a));
+    }
+    return pts;
+}
+
+TEST(FitRing, FindsTheCircleOfAThinArc) {
+    const auto fit = key_prompts::fit_ring(arc(40, 0, 300, 200), 1.0);
+    ASSERT_TRUE(fit);
+    EXPECT_NEAR(fit->cx, 100, 1e-9);
+    EXPECT_NEAR(fit->cy, 100, 1e-9);
+    EXPECT_NEAR(fit->radius, 40, 1e-9);
+}
+
+TEST(FitRing, RefusesWhatIsNotRingShaped) {
+    struct Case { const char* name; std::vector<cv::Point2d> points; double scale; bool fits; };
+    std::vector<cv::Point2d> thick = arc(34, 0, 359, 100);
+    for (const auto& p : arc(46, 0, 359, 100)) thick.push_back(p);
+    std::vector<cv::Point2d> thin = arc(39, 0, 359, 100);
+    for (const auto& p : arc(41, 0, 359, 100)) thin.push_back(p);
+    // Most points on one circle, but more than a tenth well off it: the 90th percentile
+    // of the spread decides, not the median.
+    std::vector<cv::Point2d> stray = arc(40, 0, 359, 85);
+    for (const auto& p : arc(48, 0, 359, 15)) stray.push_back(p);
+    std::vector<cv::Point2d> line;
+    for (int i = 0; i < 100; ++i) line.emplace_back(10 + i, 20 + 2 * i);
+    const Case cases[] = {
+        {"45 points", arc(40, 0, 300, 45), 1.0, true},
+        {"44 points", arc(40, 0, 300, 44), 1.0, false},
+        {"12 points at half scale", arc(20, 0, 300, 12), 0.5, true},
+        {"11 points at half scale", arc(20, 0, 300, 11), 0.5, false},
+        // Sectors are ten degrees from -180; an arc from 0.5 to 89.5 degrees touches 9 of
+        // them, one to 99.5 degrees 10.
+        {"9 sectors", arc(40, 0.5, 89.5, 60), 1.0, false},
+        {"10 sectors", arc(40, 0.5, 99.5, 60), 1.0, true},
+        {"radius 27.9", arc(27.9, 0, 300, 100), 1.0, false},
+        {"radius 28.1", arc(28.1, 0, 300, 100), 1.0, true},
+        {"radius 46.9", arc(46.9, 0, 300, 100), 1.0, true},
+        {"radius 47.1", arc(47.1, 0, 300, 100), 1.0, false},
+        {"spread of 1 around the radius", thin, 1.0, true},
+        {"spread of 6", thick, 1.0, false},
+        {"15 % stray points", stray, 1.0, false},
+        {"a straight line", line, 1.0, false},
+        {"no points", {}, 1.0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(key_prompts::fit_ring(c.points, c.scale).has_value(), c.fits) << c.name;
+}
+
+}  // namespace
