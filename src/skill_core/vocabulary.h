@@ -71,14 +71,22 @@ inline constexpr std::array<Slot, 6> GROUP_A_SLOTS = {Slot::Q, Slot::R, Slot::F,
 inline constexpr std::array<Slot, 5> GROUP_B_SLOTS = {Slot::K1, Slot::K2, Slot::K3,
                                                       Slot::K4, Slot::K5};
 
-constexpr std::span<const Slot> group_slots(Group g) {
-    return g == Group::A ? std::span<const Slot>(GROUP_A_SLOTS)
-                         : std::span<const Slot>(GROUP_B_SLOTS);
-}
-constexpr std::string_view group_key(Group g) { return g == Group::A ? "a" : "b"; }
-constexpr std::string_view group_title(Group g) {
-    return g == Group::A ? "Q R F C V G" : "1 2 3 4 5";
-}
+// One skill-bar row: its key, its title in buttons, messages and overlays, and its slots.
+struct GroupInfo {
+    Group group;
+    std::string_view key;
+    std::string_view title;
+    std::span<const Slot> slots;
+};
+
+inline constexpr std::array<GroupInfo, 2> GROUPS = {{
+    {Group::A, "a", "Q R F C V G", GROUP_A_SLOTS},
+    {Group::B, "b", "1 2 3 4 5", GROUP_B_SLOTS},
+}};
+
+constexpr std::span<const Slot> group_slots(Group g) { return GROUPS[static_cast<std::size_t>(g)].slots; }
+constexpr std::string_view group_key(Group g) { return GROUPS[static_cast<std::size_t>(g)].key; }
+constexpr std::string_view group_title(Group g) { return GROUPS[static_cast<std::size_t>(g)].title; }
 constexpr Group group_of(Slot s) { return slot_index(s) < 6 ? Group::A : Group::B; }
 
 // What one tile shows, in this order.
@@ -87,16 +95,13 @@ enum class TileState : unsigned char { Empty, Ready, Cooldown, Unknown };
 inline constexpr std::array<TileState, 4> TILE_STATES = {
     TileState::Empty, TileState::Ready, TileState::Cooldown, TileState::Unknown};
 
-// "empty", "ready", "cooldown", "unknown".
-constexpr std::string_view state_value(TileState t) {
-    constexpr std::array<std::string_view, 4> v = {"empty", "ready", "cooldown", "unknown"};
-    return v[static_cast<std::size_t>(t)];
-}
-// The Thai label shown in the tab and the summary.
-constexpr std::string_view state_text(TileState t) {
-    constexpr std::array<std::string_view, 4> v = {"ว่าง", "พร้อม", "คูลดาวน์", "ไม่ชัด"};
-    return v[static_cast<std::size_t>(t)];
-}
+// "empty", "ready", "cooldown", "unknown": the states' names in stored data and logs.
+inline constexpr std::array<std::string_view, 4> STATE_VALUE = {"empty", "ready", "cooldown", "unknown"};
+// The Thai labels shown in the tab and the summary.
+inline constexpr std::array<std::string_view, 4> STATE_TEXT = {"ว่าง", "พร้อม", "คูลดาวน์", "ไม่ชัด"};
+
+constexpr std::string_view state_value(TileState t) { return STATE_VALUE[static_cast<std::size_t>(t)]; }
+constexpr std::string_view state_text(TileState t) { return STATE_TEXT[static_cast<std::size_t>(t)]; }
 std::optional<TileState> state_from_value(std::string_view value);
 
 // Limits on follow-up jobs: failed presses before a job is dropped, idle seconds likewise.
