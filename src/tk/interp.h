@@ -16,7 +16,9 @@
 // Callbacks: every C++ callback that Tcl runs (commands, bindings, traces, timers) catches
 // every exception and hands it to the error handler, so nothing unwinds through Tcl's C
 // frames and the event loop keeps running. Tcl's own background errors (a failing
-// script run by Tk from the event loop) reach the same handler.
+// script run by Tk from the event loop) reach the same handler. This holds also when the
+// callback runs inside call() (`.b invoke`, `event generate`): the handler gets the
+// exception and call() returns normally.
 //
 // Lifetimes: Command and Timer are owning handles. Once a handle is gone its callback
 // never runs again, even where Tk still holds the script (a widget option, a binding).
