@@ -124,6 +124,7 @@ std::optional<cv::Mat> text_shape(const cv::Mat& image) {
 }
 
 double shape_similarity(const cv::Mat& a, const cv::Mat& b) {
+    if (a.empty() || b.empty()) return 0.0;
     const int ha = a.rows, wa = a.cols, hb = b.rows, wb = b.cols;
     if (std::abs(ha - hb) > 2) return 0.0;
     const int wider = std::max(wa, wb);
