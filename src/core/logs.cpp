@@ -46,7 +46,7 @@ void append_stamped(const std::filesystem::path& path, const std::string& text, 
 
 void JsonlLog::write(const Json& record) const noexcept {
     try {
-        append_line(path_, dump(record, form_) + "\n", cap_);
+        append_line(path_, dump(record, form_) + line_end_, cap_);
     } catch (...) {
     }
 }

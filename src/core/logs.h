@@ -21,11 +21,12 @@ void append_stamped(const std::filesystem::path& path, const std::string& text, 
                     std::uintmax_t cap_bytes = 0);
 
 // A JSON-lines log: one compact JSON object per line, emptied before a write once the file
-// has grown past its cap.
+// has grown past its cap. Logs that Windows tools read end their lines with "\r\n".
 class JsonlLog {
 public:
-    JsonlLog(std::filesystem::path path, std::uintmax_t cap_bytes, JsonText form = JsonText::Ascii)
-        : path_(std::move(path)), cap_(cap_bytes), form_(form) {}
+    JsonlLog(std::filesystem::path path, std::uintmax_t cap_bytes, JsonText form = JsonText::Ascii,
+             std::string line_end = "\n")
+        : path_(std::move(path)), cap_(cap_bytes), form_(form), line_end_(std::move(line_end)) {}
     void write(const Json& record) const noexcept;
     const std::filesystem::path& path() const { return path_; }
 
@@ -33,6 +34,7 @@ private:
     std::filesystem::path path_;
     std::uintmax_t cap_;
     JsonText form_;
+    std::string line_end_;
 };
 
 }  // namespace core

@@ -1,0 +1,47 @@
+#include "bot/capture_area.h"
+
+#include "bot/rail.h"
+#include "core/number_text.h"
+#include "core/rounding.h"
+#include "core/user_error.h"
+
+namespace bot {
+
+ClientMeasure measure_client(const std::optional<platform::Rect>& reported, bool dpi_aware,
+                             std::optional<int> dpi) {
+    if (!reported) throw core::UserError(WINDOW_UNREADABLE);
+    const platform::Rect& r = *reported;
+    // A minimised window reports an empty client area and ends here.
+    if (r.width < MIN_CLIENT_WIDTH || r.height < MIN_CLIENT_HEIGHT) throw core::UserError(WINDOW_TOO_SMALL);
+    ClientMeasure m;
+    if (!dpi_aware && dpi && *dpi > 0) m.scale = *dpi / 96.0;
+    m.client_width = r.width;
+    m.client_height = r.height;
+    m.window_abs = {core::round_int(r.left * m.scale), core::round_int(r.top * m.scale),
+                    core::round_int(r.width * m.scale), core::round_int(r.height * m.scale)};
+    return m;
+}
+
+platform::Rect standard_strip(const platform::Rect& client) {
+    const Box b = default_roi(client.left, client.top, client.width, client.height);
+    return {b.x, b.y, b.width, b.height};
+}
+
+platform::Rect read_area(const std::array<std::string, 4>& texts) {
+    std::array<int, 4> v{};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto n = core::parse_whole_text(texts[i]);
+        // Screen coordinates; anything past a million pixels is no area of ours.
+        if (!n || *n < -1e6 || *n > 1e6) throw core::UserError(AREA_NOT_NUMBERS);
+        v[i] = static_cast<int>(*n);
+    }
+    if (v[2] < MIN_AREA_WIDTH || v[3] < MIN_AREA_HEIGHT) throw core::UserError(AREA_TOO_SMALL);
+    return {v[0], v[1], v[2], v[3]};
+}
+
+platform::Box grab_box(const platform::Rect& strip) {
+    const int band = PROMPT_BANDS * strip.height;
+    return {strip.left, strip.top - band, strip.left + strip.width, strip.top + strip.height};
+}
+
+}  // namespace bot

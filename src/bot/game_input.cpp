@@ -1,0 +1,11 @@
+#include "bot/game_input.h"
+
+namespace bot {
+
+std::optional<std::string_view> key_name(int scan) {
+    for (const auto& k : KEY_NAMES)
+        if (k.scan == scan) return k.name;
+    return std::nullopt;
+}
+
+}  // namespace bot

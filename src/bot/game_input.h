@@ -1,0 +1,40 @@
+#pragma once
+// The game keys the fishing loop sends, their names in the key log, and the texts of a
+// refused event. Every synthetic event of the program leaves through the platform layer's
+// send_key / send_left_button; the callers in App turn a refusal into InputRefused.
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+namespace bot {
+
+// Set-1 scan codes of the game keys.
+inline constexpr int SCAN_A = 30;
+inline constexpr int SCAN_D = 32;
+inline constexpr int SCAN_SPACE = 57;
+inline constexpr int SCAN_W = 17;
+inline constexpr int SCAN_E = 18;
+inline constexpr int SCAN_R = 19;
+
+inline constexpr const char* KEY_REFUSED = "Windows rejected input. Check game/app privilege levels.";
+inline constexpr const char* ITEM_KEY_REFUSED = "Windows ปฏิเสธการกดไอเท็ม";
+inline constexpr const char* MOUSE_REFUSED = "Windows ปฏิเสธการคลิกเมาส์";
+
+// The system did not take a synthetic event (a game running with higher privileges, say).
+class InputRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct KeyName {
+    int scan;
+    std::string_view name;
+};
+inline constexpr KeyName KEY_NAMES[] = {
+    {SCAN_A, "A"}, {SCAN_D, "D"}, {SCAN_SPACE, "Space"}, {SCAN_W, "W"}, {SCAN_E, "E"}, {SCAN_R, "R"},
+};
+
+// The key's name in the key log, or none for a code without one.
+std::optional<std::string_view> key_name(int scan);
+
+}  // namespace bot
