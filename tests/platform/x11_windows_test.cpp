@@ -1,5 +1,7 @@
 // Window queries against real windows: the foreground, client rectangles, process ids,
 // minimised and vanished windows, and overlays that clicks pass through.
+#include <algorithm>
+
 #include <unistd.h>
 
 #include "platform/x_fixture.h"
@@ -113,11 +115,20 @@ TEST_F(X11Windows, ClicksPassThroughAnOverlayAndItsColourKeyShowsTheWindowBeneat
         EXPECT_TRUE(no_event(overlay, ButtonPress));
     }
 
-    // The game's background is redrawn by the server once the key-coloured part is cut away.
+    // The mark shows; where the overlay has the key colour, the game does.
     XSync(dpy, False);
     cv::Mat shot = platform->grab({300, 300, 500, 500});
     EXPECT_EQ(shot.at<cv::Vec3b>(25, 25), cv::Vec3b(250, 0, 0));
     EXPECT_EQ(shot.at<cv::Vec3b>(150, 150), cv::Vec3b(0, 160, 0));
+
+    // What the overlay draws later, also where it was see-through, shows from the next
+    // platform call on (the overlay's refresh places it again; any call will do).
+    fill(overlay, 140, 140, 20, 20, pixel(0, 0, 250));
+    fill(overlay, 20, 20, 40, 30, pixel(key.r, key.g, key.b));  // the old mark goes
+    EXPECT_NE(platform->foreground_window(), overlay);
+    shot = platform->grab({300, 300, 500, 500});
+    EXPECT_EQ(shot.at<cv::Vec3b>(150, 150), cv::Vec3b(0, 0, 250));
+    EXPECT_EQ(shot.at<cv::Vec3b>(25, 25), cv::Vec3b(0, 160, 0));
 
     // Placing again never gives the overlay the focus; hiding unmaps it.
     focus(game);
@@ -128,6 +139,21 @@ TEST_F(X11Windows, ClicksPassThroughAnOverlayAndItsColourKeyShowsTheWindowBeneat
     XWindowAttributes a{};
     XGetWindowAttributes(dpy, overlay, &a);
     EXPECT_EQ(a.map_state, IsUnmapped);
+}
+
+TEST_F(X11Windows, AnOverlayItsOwnerDestroysLeavesNothingOnScreen) {
+    Window game = make_window(600, 300, 100, 100, pixel(0, 160, 0));
+    Window overlay = make_window(600, 300, 100, 100, pixel(1, 2, 3));
+    fill(overlay, 10, 10, 30, 30, pixel(250, 0, 0));
+    platform->make_overlay(overlay, {1, 2, 3});
+    platform->place_overlay(overlay, {600, 300, 100, 100});
+    ASSERT_EQ(platform->grab({620, 320, 621, 321}).at<cv::Vec3b>(0, 0), cv::Vec3b(250, 0, 0));
+
+    XDestroyWindow(dpy, overlay);
+    XSync(dpy, False);
+    made.erase(std::find(made.begin(), made.end(), overlay));
+    EXPECT_EQ(platform->window_at({620, 320}), game);
+    EXPECT_EQ(platform->grab({620, 320, 621, 321}).at<cv::Vec3b>(0, 0), cv::Vec3b(0, 160, 0));
 }
 
 TEST_F(X11Windows, SetUpCallsThatOnlyWindowsHasReportNothingDone) {

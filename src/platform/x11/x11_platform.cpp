@@ -20,6 +20,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 
@@ -185,7 +187,23 @@ struct X11Platform::Impl {
          net_wm_state_hidden = 0, net_wm_state_above = 0, net_wm_state_skip_taskbar = 0,
          net_wm_state_skip_pager = 0;
     std::map<VirtualKey, KeyCode> hotkeys;
-    std::map<Window, Rgb> overlay_keys;
+
+    // X11 has no colour key. An overlay's own window is redirected off screen (Composite), so
+    // the toolkit always draws all of it, and a mirror window shows a copy of its pixels with
+    // the key-coloured ones cut out of the mirror's shape. The mirror is refreshed at every
+    // placement and, after the toolkit has drawn (Damage), at the next call on the GUI thread.
+    // Without Composite (a compositing manager holds the redirection) the overlay's own shape
+    // is cut at each placement instead.
+    struct Overlay {
+        Rgb key{};
+        Window mirror = 0;
+        Damage damage = 0;
+        bool shown = false;
+        bool dirty = false;
+    };
+    std::map<Window, Overlay> overlays;
+    bool composite = false;
+    int damage_event = -1;
 
     std::mutex pool_mutex;
     std::vector<std::unique_ptr<GrabConnection>> grab_pool;
@@ -282,6 +300,10 @@ struct X11Platform::Impl {
 
     // Cuts the overlay's pixels of exactly the colour key out of its shape.
     void cut_colour_key(Window w, Rgb key);
+    bool mirror_overlay(Window w, Overlay& o);
+    void refresh_mirror(Window w, Overlay& o);
+    // Handles what the server told us about overlays; every GUI-thread call starts with it.
+    void pump();
 };
 
 namespace {
@@ -319,7 +341,127 @@ void image_to_rgb(XImage* img, cv::Mat dst) {
     }
 }
 
+// Runs of pixels that are not of the key colour, row by row: the shape that shows them.
+std::vector<XRectangle> unkeyed_runs(const cv::Mat& rgb, Rgb key) {
+    std::vector<XRectangle> keep;
+    const auto keyed = [&](const cv::Vec3b& p) { return p[0] == key.r && p[1] == key.g && p[2] == key.b; };
+    for (int y = 0; y < rgb.rows; ++y) {
+        const auto* row = rgb.ptr<cv::Vec3b>(y);
+        int x = 0;
+        while (x < rgb.cols) {
+            while (x < rgb.cols && keyed(row[x])) ++x;
+            const int start = x;
+            while (x < rgb.cols && !keyed(row[x])) ++x;
+            if (x > start) {
+                keep.push_back({static_cast<short>(start), static_cast<short>(y),
+                                static_cast<unsigned short>(x - start), 1});
+            }
+        }
+    }
+    return keep;
+}
+
 }  // namespace
+
+bool X11Platform::Impl::mirror_overlay(Window w, Overlay& o) {
+    if (!composite || damage_event < 0) return false;
+    ErrorScope scope(dpy);
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(dpy, w, &attrs) || scope.sync() != 0) return false;
+    XCompositeRedirectWindow(dpy, w, CompositeRedirectManual);
+    if (scope.sync() != 0) return false;  // BadAccess: a compositing manager redirects already
+
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixmap = None;
+    a.border_pixel = 0;
+    a.colormap = attrs.colormap;
+    o.mirror = XCreateWindow(dpy, root, attrs.x, attrs.y, static_cast<unsigned>(std::max(attrs.width, 1)),
+                             static_cast<unsigned>(std::max(attrs.height, 1)), 0, attrs.depth,
+                             InputOutput, attrs.visual,
+                             CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWColormap, &a);
+    XShapeCombineRectangles(dpy, o.mirror, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    XSelectInput(dpy, w, StructureNotifyMask);  // to learn when the toolkit destroys it
+    o.damage = XDamageCreate(dpy, w, XDamageReportNonEmpty);
+    if (scope.sync() != 0) {
+        if (o.mirror != 0) XDestroyWindow(dpy, o.mirror);
+        XCompositeUnredirectWindow(dpy, w, CompositeRedirectManual);
+        XSync(dpy, False);
+        o.mirror = 0;
+        o.damage = 0;
+        return false;
+    }
+    return true;
+}
+
+void X11Platform::Impl::refresh_mirror(Window w, Overlay& o) {
+    o.dirty = false;
+    ErrorScope scope(dpy);
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(dpy, w, &attrs) || scope.sync() != 0 || attrs.map_state != IsViewable) {
+        return;
+    }
+    // Acknowledge first: drawing that lands while we copy raises a new notice.
+    XDamageSubtract(dpy, o.damage, None, None);
+    const Pixmap content = XCompositeNameWindowPixmap(dpy, w);
+    XImage* img = XGetImage(dpy, content, 0, 0, static_cast<unsigned>(attrs.width),
+                            static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
+    if (img == nullptr || scope.sync() != 0) {
+        if (img != nullptr) XDestroyImage(img);
+        XFreePixmap(dpy, content);
+        XSync(dpy, False);
+        return;
+    }
+    // An image of a pixmap carries no visual, so no colour masks: take the window's.
+    img->red_mask = attrs.visual->red_mask;
+    img->green_mask = attrs.visual->green_mask;
+    img->blue_mask = attrs.visual->blue_mask;
+    cv::Mat rgb(attrs.height, attrs.width, CV_8UC3);
+    image_to_rgb(img, rgb);
+    XDestroyImage(img);
+    std::vector<XRectangle> keep = unkeyed_runs(rgb, o.key);
+
+    // The copy becomes the mirror's background, which the server repaints by itself whenever
+    // the mirror is exposed.
+    const Pixmap copy = XCreatePixmap(dpy, o.mirror, static_cast<unsigned>(attrs.width),
+                                      static_cast<unsigned>(attrs.height),
+                                      static_cast<unsigned>(attrs.depth));
+    GC gc = XCreateGC(dpy, copy, 0, nullptr);
+    XCopyArea(dpy, content, copy, gc, 0, 0, static_cast<unsigned>(attrs.width),
+              static_cast<unsigned>(attrs.height), 0, 0);
+    XFreeGC(dpy, gc);
+    XFreePixmap(dpy, content);
+    XShapeCombineRectangles(dpy, o.mirror, ShapeBounding, 0, 0, keep.data(),
+                            static_cast<int>(keep.size()), ShapeSet, YXBanded);
+    XSetWindowBackgroundPixmap(dpy, o.mirror, copy);
+    XFreePixmap(dpy, copy);  // the server keeps it while it is the background
+    XClearWindow(dpy, o.mirror);
+    scope.sync();
+}
+
+void X11Platform::Impl::pump() {
+    if (overlays.empty()) return;
+    // A round trip first, so that every notice the server sent before now has arrived.
+    XSync(dpy, False);
+    while (XPending(dpy) > 0) {
+        XEvent e;
+        XNextEvent(dpy, &e);
+        if (e.type == damage_event + XDamageNotify) {
+            const auto* d = reinterpret_cast<const XDamageNotifyEvent*>(&e);
+            if (auto it = overlays.find(d->drawable); it != overlays.end()) it->second.dirty = true;
+        } else if (e.type == DestroyNotify) {
+            if (auto it = overlays.find(e.xdestroywindow.window); it != overlays.end()) {
+                ErrorScope scope(dpy);
+                if (it->second.mirror != 0) XDestroyWindow(dpy, it->second.mirror);
+                scope.sync();
+                overlays.erase(it);
+            }
+        }
+    }
+    for (auto& [w, o] : overlays) {
+        if (o.mirror != 0 && o.shown && o.dirty) refresh_mirror(w, o);
+    }
+}
 
 void X11Platform::Impl::cut_colour_key(Window w, Rgb key) {
     ErrorScope scope(dpy);
@@ -336,22 +478,7 @@ void X11Platform::Impl::cut_colour_key(Window w, Rgb key) {
     cv::Mat rgb(attrs.height, attrs.width, CV_8UC3);
     image_to_rgb(img, rgb);
     XDestroyImage(img);
-
-    // Runs of kept (not key-coloured) pixels, row by row, become the shape.
-    std::vector<XRectangle> keep;
-    for (int y = 0; y < rgb.rows; ++y) {
-        const auto* row = rgb.ptr<cv::Vec3b>(y);
-        int x = 0;
-        while (x < rgb.cols) {
-            while (x < rgb.cols && row[x][0] == key.r && row[x][1] == key.g && row[x][2] == key.b) ++x;
-            const int start = x;
-            while (x < rgb.cols && !(row[x][0] == key.r && row[x][1] == key.g && row[x][2] == key.b)) ++x;
-            if (x > start) {
-                keep.push_back({static_cast<short>(start), static_cast<short>(y),
-                                static_cast<unsigned short>(x - start), 1});
-            }
-        }
-    }
+    std::vector<XRectangle> keep = unkeyed_runs(rgb, key);
     XShapeCombineRectangles(dpy, w, ShapeBounding, 0, 0, keep.data(), static_cast<int>(keep.size()),
                             ShapeSet, YXBanded);
     scope.sync();
@@ -369,6 +496,12 @@ X11Platform::X11Platform(const std::string& display_name) : impl_(std::make_uniq
     if (!XShapeQueryExtension(d, &event_base, &error_base)) {
         throw Error("the X server has no Shape extension");
     }
+    int composite_major = 0, composite_minor = 2;
+    impl_->composite = XCompositeQueryExtension(d, &event_base, &error_base) &&
+                       XCompositeQueryVersion(d, &composite_major, &composite_minor) &&
+                       (composite_major > 0 || composite_minor >= 2);  // NameWindowPixmap
+    int damage_error = 0;
+    if (XDamageQueryExtension(d, &event_base, &damage_error)) impl_->damage_event = event_base;
     impl_->net_active_window = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
     impl_->net_wm_pid = XInternAtom(d, "_NET_WM_PID", False);
     impl_->wm_state = XInternAtom(d, "WM_STATE", False);
@@ -397,6 +530,7 @@ int X11Platform::keycode_for_scan(int scan) {
 // --- input -------------------------------------------------------------------------------------
 
 bool X11Platform::send_key(int scan, bool down) {
+    impl_->pump();
     const int code = keycode_for_scan(scan);
     if (code == 0) return false;
     ErrorScope scope(impl_->dpy);
@@ -406,12 +540,14 @@ bool X11Platform::send_key(int scan, bool down) {
 }
 
 bool X11Platform::send_left_button(bool down) {
+    impl_->pump();
     ErrorScope scope(impl_->dpy);
     const bool queued = XTestFakeButtonEvent(impl_->dpy, Button1, down ? True : False, CurrentTime) != 0;
     return queued && scope.sync() == 0;
 }
 
 bool X11Platform::key_down(VirtualKey key) {
+    impl_->pump();
     const auto it = impl_->hotkeys.find(key);
     if (it == impl_->hotkeys.end() || it->second == 0) return false;
     char keys[32] = {0};
@@ -425,6 +561,7 @@ bool X11Platform::key_down(VirtualKey key) {
 // --- windows -----------------------------------------------------------------------------------
 
 WindowId X11Platform::foreground_window() {
+    impl_->pump();
     const auto active = impl_->property32(impl_->root, impl_->net_active_window, XA_WINDOW);
     if (!active.empty()) return active[0];  // a window manager keeps it; 0 when none is active
     ErrorScope scope(impl_->dpy);
@@ -436,6 +573,7 @@ WindowId X11Platform::foreground_window() {
 }
 
 std::uint32_t X11Platform::window_pid(WindowId window) {
+    impl_->pump();
     auto pid = impl_->property32(window, impl_->net_wm_pid, XA_CARDINAL);
     if (pid.empty()) {
         const Window top = impl_->toplevel(window);
@@ -447,6 +585,7 @@ std::uint32_t X11Platform::window_pid(WindowId window) {
 std::uint32_t X11Platform::own_pid() { return static_cast<std::uint32_t>(::getpid()); }
 
 bool X11Platform::window_exists(WindowId window) {
+    impl_->pump();
     if (window == 0) return false;
     ErrorScope scope(impl_->dpy);
     XWindowAttributes attrs{};
@@ -455,6 +594,7 @@ bool X11Platform::window_exists(WindowId window) {
 }
 
 bool X11Platform::window_minimised(WindowId window) {
+    impl_->pump();
     if (window == 0) return false;
     const auto state = impl_->property32(window, impl_->wm_state, impl_->wm_state);
     if (!state.empty() && state[0] == kIconicState) return true;
@@ -463,6 +603,7 @@ bool X11Platform::window_minimised(WindowId window) {
 }
 
 std::optional<Rect> X11Platform::client_rect(WindowId window) {
+    impl_->pump();
     if (window == 0) return std::nullopt;
     ErrorScope scope(impl_->dpy);
     Window r = 0, child = 0;
@@ -481,6 +622,7 @@ std::optional<Rect> X11Platform::client_rect(WindowId window) {
 std::optional<int> X11Platform::window_dpi(WindowId) { return std::nullopt; }
 
 std::optional<Point> X11Platform::pointer() {
+    impl_->pump();
     ErrorScope scope(impl_->dpy);
     Window r = 0, child = 0;
     int rx = 0, ry = 0, wx = 0, wy = 0;
@@ -492,6 +634,7 @@ std::optional<Point> X11Platform::pointer() {
 }
 
 WindowId X11Platform::window_at(Point screen) {
+    impl_->pump();
     ErrorScope scope(impl_->dpy);
     Window child = 0;
     int x = 0, y = 0;
@@ -505,11 +648,13 @@ WindowId X11Platform::window_at(Point screen) {
 }
 
 WindowId X11Platform::toplevel_of(std::uint64_t native_id) {
+    impl_->pump();
     const Window top = impl_->toplevel(native_id);
     return top != 0 ? top : native_id;
 }
 
 bool X11Platform::mark_as_ours(WindowId window) {
+    impl_->pump();
     if (window == 0) return false;
     ErrorScope scope(impl_->dpy);
     const unsigned long pid = static_cast<unsigned long>(::getpid());
@@ -584,6 +729,7 @@ cv::Mat X11Platform::grab(const Box& box) {
 // --- overlays ----------------------------------------------------------------------------------
 
 void X11Platform::make_overlay(WindowId window, Rgb key) {
+    impl_->pump();
     Display* d = impl_->dpy;
     ErrorScope scope(d);
     // An empty input shape: every click goes to the window beneath.
@@ -607,10 +753,14 @@ void X11Platform::make_overlay(WindowId window, Rgb key) {
     if (const int code = scope.sync(); code != 0) {
         throw Error("cannot make window an overlay: " + x_error_text(d, code));
     }
-    impl_->overlay_keys[window] = key;
+    auto [it, fresh_overlay] = impl_->overlays.try_emplace(window);
+    it->second.key = key;
+    if (fresh_overlay) impl_->mirror_overlay(window, it->second);
+    it->second.dirty = true;
 }
 
 bool X11Platform::is_overlay(WindowId window) {
+    impl_->pump();
     if (window == 0) return false;
     Display* d = impl_->dpy;
     ErrorScope scope(d);
@@ -624,26 +774,42 @@ bool X11Platform::is_overlay(WindowId window) {
 }
 
 void X11Platform::place_overlay(WindowId window, const Rect& screen) {
+    impl_->pump();
     Display* d = impl_->dpy;
+    const auto it = impl_->overlays.find(window);
+    Impl::Overlay* o = it != impl_->overlays.end() ? &it->second : nullptr;
+    const unsigned w = static_cast<unsigned>(std::max(screen.width, 1));
+    const unsigned h = static_cast<unsigned>(std::max(screen.height, 1));
     {
         ErrorScope scope(d);
-        XMoveResizeWindow(d, window, screen.left, screen.top,
-                          static_cast<unsigned>(std::max(screen.width, 1)),
-                          static_cast<unsigned>(std::max(screen.height, 1)));
+        XMoveResizeWindow(d, window, screen.left, screen.top, w, h);
         // Override-redirect: mapping and raising give it no focus.
         XMapRaised(d, window);
+        if (o != nullptr && o->mirror != 0) {
+            XMoveResizeWindow(d, o->mirror, screen.left, screen.top, w, h);
+            XMapRaised(d, o->mirror);
+        }
         if (const int code = scope.sync(); code != 0) {
             throw Error("cannot place overlay: " + x_error_text(d, code));
         }
     }
-    if (const auto it = impl_->overlay_keys.find(window); it != impl_->overlay_keys.end()) {
-        impl_->cut_colour_key(window, it->second);
+    if (o == nullptr) return;
+    if (o->mirror != 0) {
+        o->shown = true;
+        impl_->refresh_mirror(window, *o);
+    } else {
+        impl_->cut_colour_key(window, o->key);
     }
 }
 
 void X11Platform::hide_window(WindowId window) {
+    impl_->pump();
     Display* d = impl_->dpy;
     ErrorScope scope(d);
+    if (auto it = impl_->overlays.find(window); it != impl_->overlays.end() && it->second.mirror != 0) {
+        XUnmapWindow(d, it->second.mirror);
+        it->second.shown = false;
+    }
     XUnmapWindow(d, window);
     if (const int code = scope.sync(); code != 0) {
         throw Error("cannot hide window: " + x_error_text(d, code));

@@ -1,8 +1,10 @@
 #pragma once
 // The X11 implementation: XTest for input, XQueryKeymap for key state, the input focus (or
 // _NET_ACTIVE_WINDOW under a window manager) for the foreground, _NET_WM_PID for process ids,
-// XGetImage of the root window for grabs and XShape for overlays. X errors of our own calls are
-// trapped and turned into answers or Error; they never end the process.
+// XShm/XGetImage of the root window for grabs, XShape for overlays (an empty input shape lets
+// clicks through; the colour key is cut out of a mirror window that shows the overlay's pixels,
+// which Composite keeps off screen). X errors of our own calls are trapped and turned into
+// answers or Error; they never end the process.
 //
 // Grabs run on connections of their own (one per concurrent grab), so a worker thread may grab
 // while the GUI thread uses the main connection.
