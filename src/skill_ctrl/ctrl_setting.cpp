@@ -84,8 +84,12 @@ std::optional<CtrlSetting> valid_ctrl(const core::Json& cfg, const ValidRoi& val
             if (auto p = picture_from_json(*it)) out.ref = *p;
         }
     }
-    if (auto it = cfg.find("kind"); it != cfg.end() && it->is_string()) {
-        if (auto k = skill_summon::kind_from_value(it->get_ref<const std::string&>())) out.kind = *k;
+    if (auto it = cfg.find("kind"); it != cfg.end()) {
+        // A kind that is a list or an object is a fault of type, not just an unknown kind.
+        if (it->is_structured()) return std::nullopt;
+        if (it->is_string()) {
+            if (auto k = skill_summon::kind_from_value(it->get_ref<const std::string&>())) out.kind = *k;
+        }
     }
     return out;
 }

@@ -80,6 +80,8 @@ TEST(CtrlSetting, CleaningTable) {
         {R"({"mode": "after", "kind": "Totem"})", R"({"mode": "after", "times": 1, "delay": 1.0)" + tail},
         {R"({"mode": "after", "kind": 3})", R"({"mode": "after", "times": 1, "delay": 1.0)" + tail},
         {R"({"mode": "after", "kind": null})", R"({"mode": "after", "times": 1, "delay": 1.0)" + tail},
+        {R"({"mode": "after", "kind": ["totem"]})", std::nullopt},
+        {R"({"mode": "after", "kind": {}})", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(cleaned(c.in.c_str()), c.out) << c.in;
     for (double bad : {INFINITY, -INFINITY, NAN}) {
