@@ -93,7 +93,8 @@ public:
     virtual bool send_key(int scan, bool down) = 0;
     // One left-button event at the pointer's position, no movement. True when taken.
     virtual bool send_left_button(bool down) = 0;
-    // Whether the key is down now, whichever window is in front.
+    // Whether the key is down now, whichever window is in front (injected keys included where
+    // the system counts them).
     virtual bool key_down(VirtualKey key) = 0;
 
     // --- windows (GUI thread) ---
@@ -135,7 +136,9 @@ public:
     virtual void make_overlay(WindowId window, Rgb key) = 0;
     // Whether clicks pass through the window and it is never activated.
     virtual bool is_overlay(WindowId window) = 0;
-    // Moves and sizes the window, shows it above normal windows, does not activate it.
+    // Moves and sizes the window, shows it above normal windows, does not activate it. (X11
+    // shows what the toolkit drew by the time of this call or of the next call on the GUI
+    // thread.)
     virtual void place_overlay(WindowId window, const Rect& screen) = 0;
     virtual void hide_window(WindowId window) = 0;
 
@@ -143,8 +146,9 @@ public:
     virtual bool set_app_user_model_id(const std::string& id) = 0;
     // Takes the current directory out of the library search path.
     virtual bool drop_current_dir_from_library_path() = 0;
-    // Asks for per-monitor DPI awareness (the newer call, then the older); true when the
-    // process is now DPI-aware, so client rectangles come in physical pixels.
+    // Asks for per-monitor DPI awareness (the newer call, then the older one when the newer
+    // fails). False only when neither could be made: client rectangles may then come in
+    // scaled pixels, and callers scale them by window_dpi() / 96.
     virtual bool make_dpi_aware() = 0;
     virtual bool set_dark_title_bar(WindowId frame, bool dark) = 0;
     // Turns painting of a window and its children off, or on again with a full repaint.
