@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -143,7 +144,17 @@ bool is_themed_class(std::string_view cls) {
     return cls.size() >= 2 && cls[0] == 'T' && cls[1] >= 'A' && cls[1] <= 'Z';
 }
 
+// Per mode: the six tick-box pictures, or none when building them failed. ttk elements belong
+// to the interpreter, not to one Theme, so the pictures they show live as long as it does.
+using TickBoxCache = std::map<std::string, std::optional<std::vector<tk::Photo>>>;
+TickBoxCache& tick_boxes(tk::Interp& in) {
+    static std::map<Tcl_Interp*, TickBoxCache> caches;
+    return caches[in.raw()];
+}
+
 }  // namespace
+
+int logo_subsample(int width) { return width > 64 ? std::max(1, core::round_int(width / 48.0)) : 1; }
 
 std::string mode_from_settings(std::string_view text) {
     const core::Json doc = core::Json::parse(text.begin(), text.end(), nullptr, false);
@@ -219,9 +230,7 @@ tk::Widget Theme::header(const tk::Widget& parent, std::string_view title, std::
     if (const auto logo_file = app_icon::find(app_icon::PHOTO)) {
         try {
             tk::Photo logo(in_, {"-file", Obj::path(*logo_file)});
-            const int width = logo.width();
-            if (width > 64) {
-                const int k = std::max(1, core::round_int(width / 48.0));
+            if (const int k = logo_subsample(logo.width()); k > 1) {
                 tk::Photo smaller(in_);
                 smaller.call({"copy", logo.name(), "-subsample", k, k});
                 logo = std::move(smaller);
@@ -274,8 +283,9 @@ void Theme::title_bar() {
 
 void Theme::check_indicator() {
     const std::string element = "pelq_" + mode_ + ".indicator";
-    auto it = check_images_.find(mode_);
-    if (it == check_images_.end()) {
+    auto& cache = tick_boxes(in_);
+    auto it = cache.find(mode_);
+    if (it == cache.end()) {
         std::optional<std::vector<tk::Photo>> made;
         try {
             std::vector<tk::Photo> pics = check_images(in_, c());
@@ -289,7 +299,7 @@ void Theme::check_indicator() {
         } catch (const std::exception&) {
             // Check buttons keep the stock box in this mode; not tried again.
         }
-        it = check_images_.emplace(mode_, std::move(made)).first;
+        it = cache.emplace(mode_, std::move(made)).first;
     }
     if (!it->second) return;
     style({"layout", "TCheckbutton",
@@ -301,8 +311,9 @@ void Theme::check_indicator() {
 }
 
 std::optional<bool> Theme::check_images_built(std::string_view mode) const {
-    const auto it = check_images_.find(std::string(mode));
-    if (it == check_images_.end()) return std::nullopt;
+    const auto& cache = tick_boxes(in_);
+    const auto it = cache.find(std::string(mode));
+    if (it == cache.end()) return std::nullopt;
     return it->second.has_value();
 }
 

@@ -17,7 +17,6 @@
 // GUI thread only. apply() swallows only Tk's refusal of the base theme (then it changes
 // nothing) and of a named font; any other tk::Error reaches the caller.
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,7 +64,7 @@ public:
     void title_bar();
 
     // Gives ttk check buttons the drawn tick box of the current mode; the pictures of a mode
-    // are drawn once. Run by apply().
+    // are drawn once per interpreter and kept. Run by apply().
     void check_indicator();
 
     // Repaints the plain (non-ttk) widgets below `widget` whose background is a stock or a
@@ -86,12 +85,13 @@ private:
     std::string mode_;
     platform::Platform& os_;
     tk::StringVar toggle_text_;
-    // Per mode: the six tick-box pictures, or none when building them failed. Kept for the
-    // theme's life because the ttk elements show them.
-    std::map<std::string, std::optional<std::vector<tk::Photo>>> check_images_;
     std::vector<tk::Photo> logos_;
     std::vector<tk::Command> commands_;
 };
+
+// Every how-many-th pixel of a logo `width` px wide the band shows: 1 up to 64 px, else
+// width / 48 rounded, so that the logo comes out about 48 px wide.
+int logo_subsample(int width);
 
 // The mode a settings file's text names: "dark" only for a JSON object whose "mode" is
 // exactly "dark" (likewise "light"); "light" for anything else, damaged text included.
