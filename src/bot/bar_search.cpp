@@ -1,5 +1,6 @@
 #include "bot/bar_search.h"
 
+#include "bot/components.h"
 #include "bot/picture.h"
 
 #include <opencv2/imgproc.hpp>
@@ -10,21 +11,18 @@ std::optional<Box> locate_bar(const cv::Mat& rgb, double expect_w, double expect
     const cv::Mat hsv = to_hsv(rgb, "locate_bar");
     cv::Mat mask;
     cv::inRange(hsv, cv::Scalar(75, 80, 65), cv::Scalar(94, 255, 255), mask);
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
 
     std::optional<Box> best;
     int best_area = 0;
-    for (int label = 1; label < count; ++label) {
-        const int* s = stats.ptr<int>(label);
-        const int bw = s[cv::CC_STAT_WIDTH];
-        const int bh = s[cv::CC_STAT_HEIGHT];
-        const int area = s[cv::CC_STAT_AREA];
+    for (const Component& c : components(mask)) {
+        const int bw = c.stats.width;
+        const int bh = c.stats.height;
+        const int area = c.stats.area;
         if (!(0.55 * expect_w < bw && bw < 1.8 * expect_w)) continue;
         if (!(0.45 * expect_h < bh && bh < 1.8 * expect_h)) continue;
         if (!(area >= 0.35 * bw * bh)) continue;
         if (!best || area > best_area) {
-            best = Box{s[cv::CC_STAT_LEFT], s[cv::CC_STAT_TOP], bw, bh};
+            best = Box{c.stats.x, c.stats.y, bw, bh};
             best_area = area;
         }
     }

@@ -1,5 +1,6 @@
 #include "bot/rail.h"
 
+#include "bot/components.h"
 #include "bot/picture.h"
 #include "core/rounding.h"
 
@@ -26,17 +27,8 @@ const HsvRange RAIL{{80, 60, 90}, {115, 255, 255}};
 std::vector<Component> objects(const cv::Mat& hsv, const HsvRange& range, double min_area) {
     cv::Mat mask;
     cv::inRange(hsv, range.lo, range.hi, mask);
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
-    std::vector<Component> out;
-    for (int label = 1; label < count; ++label) {
-        const int* s = stats.ptr<int>(label);
-        const double* c = centroids.ptr<double>(label);
-        Component comp{{s[cv::CC_STAT_LEFT], s[cv::CC_STAT_TOP], s[cv::CC_STAT_WIDTH],
-                        s[cv::CC_STAT_HEIGHT], s[cv::CC_STAT_AREA]},
-                       {c[0], c[1]}};
-        if (comp.stats.area >= min_area) out.push_back(comp);
-    }
+    std::vector<Component> out = components(mask);
+    std::erase_if(out, [&](const Component& c) { return !(c.stats.area >= min_area); });
     return out;
 }
 
