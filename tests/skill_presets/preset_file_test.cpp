@@ -68,6 +68,8 @@ TEST(PresetFile, RefusalsInTheOrderTheyAreChecked) {
         {"version null", R"({"format": "pelq-skill-preset", "version": null, "data": )" + GOOD_DATA + "}", MSG_VERSION},
         {"version 2", R"({"format": "pelq-skill-preset", "version": 2, "data": )" + GOOD_DATA + "}", MSG_NEWER},
         {"version huge", R"({"format": "pelq-skill-preset", "version": 18446744073709551615, "data": )" + GOOD_DATA + "}", MSG_NEWER},
+        {"kind before version", R"({"format": "x", "version": 0})", MSG_KIND},
+        {"newer before any entry", R"({"format": "pelq-skill-preset", "version": 2, "presets": 1})", MSG_NEWER},
         {"presets empty", one(R"("presets": [], "name": "x", "data": )" + GOOD_DATA), MSG_NONE},
         {"no data", one(R"("name": "x")"), MSG_NO_DATA},
         {"data not an object", one(R"("data": [1])"), MSG_NO_DATA},
