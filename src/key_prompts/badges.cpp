@@ -20,49 +20,72 @@ const cv::Scalar GOLD_HI(40, 255, 255);
 
 // Minimum-norm least squares of the N x 3 system A x = b, singular values below
 // eps * max(N, 3) * the largest counting as zero. Householder QR first, so the singular
-// values come from a 3 x 3 triangle without squaring the condition number.
-std::optional<cv::Vec3d> least_squares(cv::Mat a, cv::Mat b) {
-    const int n = a.rows;
+// values come from a 3 x 3 triangle without squaring the condition number. `cols` holds
+// the three columns of A and then b, and is overwritten.
+std::optional<cv::Vec3d> least_squares(std::array<std::vector<double>, 4>& cols) {
+    const int n = static_cast<int>(cols[0].size());
+    std::vector<double> v(static_cast<std::size_t>(n));
     for (int k = 0; k < 3 && k < n; ++k) {
+        const double* ak = cols[k].data();
         double norm = 0.0;
-        for (int i = k; i < n; ++i) norm += a.at<double>(i, k) * a.at<double>(i, k);
+        for (int i = k; i < n; ++i) norm += ak[i] * ak[i];
         norm = std::sqrt(norm);
         if (norm == 0.0) continue;
-        const double alpha = a.at<double>(k, k) > 0 ? -norm : norm;
-        // v = column k below the diagonal, with v[k] -= alpha; H = I - 2 v v' / (v' v).
-        std::vector<double> v(n - k);
-        for (int i = k; i < n; ++i) v[i - k] = a.at<double>(i, k);
-        v[0] -= alpha;
+        const double alpha = ak[k] > 0 ? -norm : norm;
+        // H = I - 2 v v' / (v' v) with v = column k from row k down, v[k] less alpha.
+        for (int i = k; i < n; ++i) v[i] = ak[i];
+        v[k] -= alpha;
+        // One pass for v'v and the dot products with every remaining column: separate sums,
+        // each still added in row order.
+        const double* c0 = cols[0].data();
+        const double* c1 = cols[1].data();
+        const double* c2 = cols[2].data();
+        const double* c3 = cols[3].data();
         double vv = 0.0;
-        for (const double e : v) vv += e * e;
+        std::array<double, 4> dot{};
+        for (int i = k; i < n; ++i) {
+            const double vi = v[i];
+            vv += vi * vi;
+            dot[0] += vi * c0[i];  // the columns before k are not used
+            dot[1] += vi * c1[i];
+            dot[2] += vi * c2[i];
+            dot[3] += vi * c3[i];
+        }
         if (vv == 0.0) continue;
-        auto reflect = [&](cv::Mat& m, int col) {
-            double dot = 0.0;
-            for (int i = k; i < n; ++i) dot += v[i - k] * m.at<double>(i, col);
-            const double f = 2.0 * dot / vv;
-            for (int i = k; i < n; ++i) m.at<double>(i, col) -= f * v[i - k];
-        };
-        for (int col = k; col < 3; ++col) reflect(a, col);
-        reflect(b, 0);
+        std::array<double, 4> f{};
+        for (int col = k; col < 4; ++col) f[col] = 2.0 * dot[col] / vv;
+        double* m0 = cols[0].data();
+        double* m1 = cols[1].data();
+        double* m2 = cols[2].data();
+        double* m3 = cols[3].data();
+        for (int i = k; i < n; ++i) {
+            const double vi = v[i];
+            // f is 0 for the columns before k, which then stay as they are.
+            m0[i] -= f[0] * vi;
+            m1[i] -= f[1] * vi;
+            m2[i] -= f[2] * vi;
+            m3[i] -= f[3] * vi;
+        }
     }
     const int m = std::min(n, 3);
-    cv::Mat r = cv::Mat::zeros(3, 3, CV_64F);
-    cv::Mat qb = cv::Mat::zeros(3, 1, CV_64F);
+    cv::Matx33d r = cv::Matx33d::zeros();
+    cv::Vec3d qb(0, 0, 0);
     for (int i = 0; i < m; ++i) {
-        for (int j = i; j < 3; ++j) r.at<double>(i, j) = a.at<double>(i, j);
-        qb.at<double>(i) = b.at<double>(i);
+        for (int j = i; j < 3; ++j) r(i, j) = cols[j][i];
+        qb[i] = cols[3][i];
     }
     cv::Mat w, u, vt;
     cv::SVD::compute(r, w, u, vt, cv::SVD::FULL_UV);
     double largest = 0.0;
     for (int i = 0; i < 3; ++i) largest = std::max(largest, w.at<double>(i));
     const double cutoff = std::numeric_limits<double>::epsilon() * std::max(n, 3) * largest;
-    cv::Mat ub = u.t() * qb;
     cv::Vec3d x(0, 0, 0);
     for (int i = 0; i < 3; ++i) {
         const double s = w.at<double>(i);
         if (!(s > cutoff)) continue;
-        const double coef = ub.at<double>(i) / s;
+        double ub = 0.0;
+        for (int j = 0; j < 3; ++j) ub += u.at<double>(j, i) * qb[j];
+        const double coef = ub / s;
         for (int j = 0; j < 3; ++j) x[j] += vt.at<double>(i, j) * coef;
     }
     for (int j = 0; j < 3; ++j)
@@ -87,19 +110,19 @@ std::optional<RingFit> fit_ring(const std::vector<cv::Point2d>& points, double s
     const auto n = static_cast<int>(points.size());
     if (n < 45 * scale * scale || n == 0) return std::nullopt;
 
-    cv::Mat a(n, 3, CV_64F);
-    cv::Mat b(n, 1, CV_64F);
+    std::array<std::vector<double>, 4> cols;
+    for (auto& c : cols) c.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const double x = points[i].x;
         const double y = points[i].y;
-        a.at<double>(i, 0) = 2 * x;
-        a.at<double>(i, 1) = 2 * y;
-        a.at<double>(i, 2) = 1.0;
-        b.at<double>(i) = x * x + y * y;
+        cols[0][i] = 2 * x;
+        cols[1][i] = 2 * y;
+        cols[2][i] = 1.0;
+        cols[3][i] = x * x + y * y;
     }
     std::optional<cv::Vec3d> solved;
     try {
-        solved = least_squares(a, b);
+        solved = least_squares(cols);
     } catch (const cv::Exception&) {
         return std::nullopt;
     }
@@ -141,8 +164,13 @@ std::optional<std::string> detect_prompt(const cv::Mat& rgb, double rail_width,
     if (diagnostic) *diagnostic = Diagnostic{};
 
     // Filled discs: the outer boundary encloses nearly the whole circle, glyph included.
+    // Only the box around the gold pixels is traced, dilated and labelled; outside it the
+    // mask is empty, so the contours and components are those of the whole band.
+    const cv::Rect gold_box = cv::boundingRect(yellow);
+    if (gold_box.empty()) return std::nullopt;
     std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(yellow, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    cv::findContours(yellow(gold_box), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE,
+                     gold_box.tl());
     for (const auto& contour : contours) {
         cv::Point2f centre;
         float radius_f = 0.0F;
@@ -160,8 +188,16 @@ std::optional<std::string> detect_prompt(const cv::Mat& rgb, double rail_width,
     // Timer rings: dilation joins the broken pieces of a thin arc; the fit uses the gold
     // pixels alone.
     const int near = std::max(3, core::round_int(5 * scale)) | 1;
+    // The dilation reaches near / 2 pixels past the gold; the box's corner stays on even
+    // coordinates so the labeller numbers the components as it would in the whole band.
+    const int grow = near / 2;
+    const int bx = std::max(0, gold_box.x - grow) & ~1;
+    const int by = std::max(0, gold_box.y - grow) & ~1;
+    const cv::Rect box(bx, by, std::min(rgb.cols, gold_box.x + gold_box.width + grow) - bx,
+                       std::min(rgb.rows, gold_box.y + gold_box.height + grow) - by);
+    const cv::Mat gold_part = yellow(box);
     cv::Mat joined;
-    cv::dilate(yellow, joined, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(near, near)));
+    cv::dilate(gold_part, joined, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(near, near)));
     cv::Mat labels, stats, centroids;
     const int count = cv::connectedComponentsWithStats(joined, labels, stats, centroids, 8, CV_32S);
     std::vector<cv::Point2d> points;
@@ -174,9 +210,9 @@ std::optional<std::string> detect_prompt(const cv::Mat& rgb, double rail_width,
         const int y0 = s[cv::CC_STAT_TOP];
         for (int y = y0; y < y0 + s[cv::CC_STAT_HEIGHT]; ++y) {
             const int* lab = labels.ptr<int>(y);
-            const auto* gold = yellow.ptr<std::uint8_t>(y);
+            const auto* gold = gold_part.ptr<std::uint8_t>(y);
             for (int x = x0; x < x0 + s[cv::CC_STAT_WIDTH]; ++x)
-                if (lab[x] == label && gold[x]) points.emplace_back(x, y);
+                if (lab[x] == label && gold[x]) points.emplace_back(x + bx, y + by);
         }
         const auto ring = fit_ring(points, scale);
         if (!ring) continue;
