@@ -10,7 +10,7 @@ namespace skill_core {
 TimedPresses::TimedPresses(const std::vector<std::pair<Slot, double>>& every, double first_at) {
     for (const auto& [slot, seconds] : every) {
         auto it = std::find_if(timers_.begin(), timers_.end(),
-                               [&](const Timer& t) { return t.slot == slot; });
+                               [s = slot](const Timer& t) { return t.slot == s; });
         // An infinite repeat time would leave nothing to count down to.
         const bool usable = seconds > 0 && std::isfinite(seconds);
         if (it != timers_.end()) {
