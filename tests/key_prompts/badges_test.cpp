@@ -135,6 +135,20 @@ TEST(DetectPrompt, ReadsACropOfALargerGrab) {
     EXPECT_EQ(key_prompts::detect_prompt(view, 1144), "E");
 }
 
+TEST(DetectPrompt, BadgesCutByTheBandEdgeAreSafelySkipped) {
+    // Badges cut by the band's corners: their reading windows are cut too, and nothing
+    // may be read outside the picture.
+    cv::Mat img = band();
+    filled_badge(img, {30, 20}, "E");
+    ring_badge(img, {1120, 140}, "W", 0, 360);
+    key_prompts::Diagnostic diag;
+    EXPECT_EQ(key_prompts::detect_prompt(img, 1144, &diag), std::nullopt);
+
+    const cv::Mat all_gold(156, 1144, CV_8UC3, GOLD);
+    EXPECT_EQ(key_prompts::detect_prompt(all_gold, 1144, &diag), std::nullopt);
+    EXPECT_EQ(diag.candidate_count, 0);
+}
+
 TEST(DetectPrompt, RefusesEmptyAndNonRgbPictures) {
     EXPECT_THROW(key_prompts::detect_prompt(cv::Mat(), 1144), std::invalid_argument);
     EXPECT_THROW(key_prompts::detect_prompt(cv::Mat(156, 1144, CV_8UC4), 1144), std::invalid_argument);
