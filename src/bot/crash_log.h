@@ -12,12 +12,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "platform/platform.h"
 
 namespace bot {
 
 inline constexpr std::uintmax_t CRASH_LOG_CAP = 500'000;
 inline constexpr const char* CRASH_LOG_NAME = "crash-log.txt";
-inline constexpr const char* FATAL_MARKER = "Fatal error";
+inline constexpr const char* START_MARK = "--- เริ่มโปรแกรม";
+inline constexpr const char* END_LINE = "--- mainloop จบ (ปิดโปรแกรม) ---";
 
 using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 
@@ -33,7 +37,10 @@ const std::filesystem::path& root();
 
 // Crash-log set-up: empties the file when it is over CRASH_LOG_CAP, then opens it for
 // appending and returns the descriptor (kept open for the native fault handler), or -1.
-int open_crash_file(const std::filesystem::path& root_folder) noexcept;
+int open_crash_file(platform::Platform& os, const std::filesystem::path& root_folder) noexcept;
+
+// The start line's text for this version.
+std::string start_line(std::string_view version);
 
 // Appends one stamped record to ROOT/crash-log.txt; never fails towards the caller.
 void crash_log(std::string_view text) noexcept;
@@ -43,8 +50,17 @@ std::string format_exception(std::string_view type_name, std::string_view messag
 // The readable type name and message of the exception held by e.
 std::pair<std::string, std::string> describe_exception(const std::exception_ptr& e);
 
-// Writes "EXCEPTION " + the formatted error as one record.
-void log_exception(std::string_view type_name, std::string_view message) noexcept;
+// Writes "EXCEPTION " + the formatted error as one record. `where` (Tk's description of the
+// callback or Tcl's stack trace) goes on indented lines before the error line.
+void log_exception(std::string_view type_name, std::string_view message, std::string_view where = {}) noexcept;
 void log_exception(const std::exception_ptr& e) noexcept;
+
+// The first `count` characters (code points) of UTF-8 text.
+std::string utf8_prefix(std::string_view text, std::size_t count);
+
+// Reading the log back: the one-line description of the run before the newest one (the
+// newest being the current start) when that run crashed or left neither a close line nor an
+// end line; none when it ended normally, or when the file holds fewer than two runs.
+std::optional<std::string> previous_abnormal(const std::filesystem::path& root_folder);
 
 }  // namespace bot

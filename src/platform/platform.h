@@ -7,6 +7,7 @@
 // Unless a call says otherwise it belongs to the GUI thread. Window queries answer like the
 // Windows calls they stand for: a stale or zero window is no error but a "none" answer.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -159,6 +160,13 @@ public:
     // exception line) and the faulting thread's stack to the already open file descriptor,
     // which must stay open for the life of the process. True when installed.
     virtual bool install_fault_handler(int fd) = 0;
+    // Opens the file for appending (created when missing; others may read, append to and
+    // empty it meanwhile) and returns its descriptor, or -1. For the fault handler's file,
+    // which stays open for the life of the process. The default opens nothing.
+    virtual int open_append(const std::filesystem::path& path) {
+        (void)path;
+        return -1;
+    }
     // Runs argv[0] with the arguments as given (no shell, no console window), waits at most
     // timeout_seconds, and kills it when it has not ended by then. Throws Error when it cannot
     // be started, std::invalid_argument for an empty argv.

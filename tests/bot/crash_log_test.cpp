@@ -9,6 +9,7 @@
 
 #include "core/files.h"
 #include "core/user_error.h"
+#include "platform/fake/fake_platform.h"
 
 namespace fs = std::filesystem;
 
@@ -69,9 +70,8 @@ TEST_F(CrashLogTest, LogIsEmptiedOnlyWhenOverTheCap) {
     auto path = bot::root() / "crash-log.txt";
     for (std::uintmax_t size : {std::uintmax_t{500'000}, std::uintmax_t{500'001}}) {
         { std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(size, 'x'); }
-        int fd = bot::open_crash_file(bot::root());
-        ASSERT_GE(fd, 0);
-        ::close(fd);
+        platform::fake::FakePlatform os;  // opens nothing; the emptying comes first
+        bot::open_crash_file(os, bot::root());
         EXPECT_EQ(fs::file_size(path), size == 500'000 ? 500'000u : 0u) << size;
     }
 }
@@ -79,7 +79,8 @@ TEST_F(CrashLogTest, LogIsEmptiedOnlyWhenOverTheCap) {
 TEST_F(CrashLogTest, AMissingFolderLosesTheRecordSilently) {
     fs::remove_all(bot::root());
     EXPECT_NO_THROW(bot::crash_log("lost"));
-    EXPECT_EQ(bot::open_crash_file(bot::root()), -1);
+    platform::fake::FakePlatform os;
+    EXPECT_EQ(bot::open_crash_file(os, bot::root()), -1);
 }
 
 }  // namespace

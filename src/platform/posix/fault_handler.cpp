@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -152,6 +153,10 @@ bool install_fault_handler(int fd) {
         if (::sigaction(sig, &sa, nullptr) != 0) return false;
     }
     return true;
+}
+
+int open_append(const std::filesystem::path& path) {
+    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
 }
 
 }  // namespace platform::posix

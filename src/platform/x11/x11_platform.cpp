@@ -825,6 +825,7 @@ bool X11Platform::set_dark_title_bar(WindowId, bool) { return false; }
 bool X11Platform::set_redraw(WindowId, bool) { return false; }
 
 bool X11Platform::install_fault_handler(int fd) { return posix::install_fault_handler(fd); }
+int X11Platform::open_append(const std::filesystem::path& path) { return posix::open_append(path); }
 
 ProcessResult X11Platform::run_process(const std::vector<std::string>& argv, double timeout_seconds) {
     return posix::run_process(argv, timeout_seconds);

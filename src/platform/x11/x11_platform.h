@@ -54,6 +54,7 @@ public:
     bool set_redraw(WindowId window, bool on) override;
 
     bool install_fault_handler(int fd) override;
+    int open_append(const std::filesystem::path& path) override;
     ProcessResult run_process(const std::vector<std::string>& argv, double timeout_seconds) override;
 
     // The X keycode a set-1 scan code is sent as (evdev keymap: scan + 8); 0 when the scan code

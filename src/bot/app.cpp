@@ -1,0 +1,460 @@
+// The main window: construction in its fixed order, the fishing tab, the capture-area picker
+// and the window commands.
+#include "bot/app.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+
+#include "app_icon/icon.h"
+#include "app_version/version.h"
+#include "bot/crash_log.h"
+#include "core/files.h"
+#include "core/json_reader.h"
+#include "core/rounding.h"
+
+namespace bot {
+namespace {
+
+using app_version::VERSION;
+
+std::string version_text(const char* prefix) { return std::string(prefix) + VERSION; }
+
+tk::Obj pad(int before, int after) { return tk::Obj::list({before, after}); }
+
+}  // namespace
+
+std::string stored_mode(const std::optional<std::string>& config_text) {
+    if (!config_text) return "Auto";
+    // A settings file is small; anything nested deeper than this is not ours.
+    const auto parsed = core::parse_json_bounded(*config_text, 64);
+    // Valid JSON that is no object (a list, a number, a string) holds no stored mode either.
+    if (!parsed || !parsed->is_object()) return "Auto";
+    const auto it = parsed->find("mode");
+    if (it == parsed->end() || !it->is_string()) return "Auto";
+    const std::string value = it->get<std::string>();
+    for (const char* m : FISH_MODES)
+        if (value == m) return value;
+    return "Auto";
+}
+
+struct App::Pick {
+    tk::Widget overlay;
+    tk::Widget canvas;
+    std::optional<platform::Point> origin;        // press point on the screen
+    std::optional<platform::Point> origin_local;  // the same point on the canvas
+    std::optional<std::string> rect;              // the drag rectangle's canvas item
+    std::vector<tk::Command> handlers;
+    bool open = true;
+};
+
+App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, const core::Clock& time,
+         std::filesystem::path folder, Options opts)
+    : user(os),
+      in(interp),
+      dialogs(dialog_boxes),
+      clock(time),
+      data_dir(std::move(folder)),
+      options(std::move(opts)),
+      lock_roi(interp, true),
+      mode(interp, "Auto"),
+      preview_only(interp, true),
+      auto_start(interp, true),
+      protect_quota(interp, true),
+      diagnostic_consent(interp, false),
+      character(interp, "ไม่ระบุ"),
+      diagnostic_status(interp, CONSENT_OFF_START_TEXT),
+      status(interp, FISH_HINT_TEXT) {
+    // 1. DPI awareness, before any window exists.
+    dpi_ok = user.make_dpi_aware();
+
+    // 2-3. The main window, hidden until it is complete.
+    if (options.root_path == ".") {
+        root = tk::Widget::root(in);
+    } else {
+        in.call({"toplevel", options.root_path});
+        root = tk::Widget(in, options.root_path);
+    }
+    in.call({"wm", "title", root.path(), APP_TITLE});
+    in.call({"wm", "geometry", root.path(), "780x390"});
+    app_icon::apply(root);
+    in.call({"wm", "withdraw", root.path()});
+
+    // 4-5. The run state; the picture recorder is built here once it exists.
+
+    // 6. The fishing run fields keep their initial values from the class; the clock and the
+    // screen are read now.
+    released_since = clock.monotonic();
+    const int screen_w = root.winfo_int("screenwidth");
+    const int screen_h = root.winfo_int("screenheight");
+    screen_dimensions = {screen_w, screen_h};
+
+    // 7. The standard rail strip of the whole screen.
+    const Box strip = default_roi(0, 0, screen_w, screen_h);
+    for (int v : {strip.x, strip.y, strip.width, strip.height}) roi.emplace_back(in, std::to_string(v));
+
+    // 9. The look and the header band; any failure leaves the stock look.
+    try {
+        theme = std::make_unique<app_theme::Theme>(root, data_dir, user);
+        theme->apply();
+        theme->header(root, "Pelq Fishing",
+                      version_text("รุ่น ") + " · F9 ตกปลา · F11 อาหาร/น้ำ · Ctrl+F9 สกิล · F10 รายงานภาพ");
+    } catch (const std::exception&) {
+        theme.reset();
+    }
+
+    // 10. The notebook, sized only once the window stops changing size.
+    holder = std::make_unique<app_theme::LazyBox>(root, user);
+    holder->frame().pack({"-fill", "both", "-expand", 1});
+    notebook = holder->hold(holder->frame().make("ttk::notebook", "tabs"));
+
+    // 11. The three tab pages.
+    const char* titles[] = {FISH_TAB_TITLE, FOOD_TAB_TITLE, SKILL_TAB_TITLE};
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        pages[i] = std::make_unique<app_theme::ScrollFrame>(notebook);
+        notebook.call({"add", pages[i]->frame().path(), "-text", titles[i]});
+    }
+    fish_page = pages[0]->frame();
+    controls = pages[0]->inner();
+    food_frame = pages[1]->inner();
+    skill_frame = pages[2]->inner();
+
+    // 12. The fishing tab.
+    build_fishing_tab();
+
+    // 13-16. The food/water tab, the Auto Skill tab, the status overlay and the debug frames
+    // are built here, in this order, once they exist.
+
+    // 17-18. Final title and size.
+    in.call({"wm", "title", root.path(), version_text("Pelq Fishing ")});
+    const int w = root.winfo_int("screenwidth");
+    const int h = root.winfo_int("screenheight");
+    in.call({"wm", "geometry", root.path(),
+             std::to_string(std::min(1250, w - 60)) + "x" + std::to_string(std::min(890, h - 110))});
+    in.call({"wm", "minsize", root.path(), 640, 420});
+
+    // 19-21. Style what the tabs made, show the window, match the title bar.
+    if (theme) theme->apply();
+    in.update_idletasks();
+    in.call({"wm", "deiconify", root.path()});
+    if (theme) theme->title_bar();
+    user.mark_as_ours(user.toplevel_of(static_cast<std::uint64_t>(root.winfo("id").to_wide())));
+
+    // 22. The close button.
+    in.call({"wm", "protocol", root.path(), "WM_DELETE_WINDOW", keep(in.command([this] { close(); }, "close")).script()});
+
+    // 23. The fishing loop's first round.
+    tick_timer = in.after(30, [this] { tick(); });
+}
+
+App::~App() = default;
+
+tk::Command& App::keep(tk::Command c) {
+    commands_.push_back(std::move(c));
+    return commands_.back();
+}
+
+void App::build_fishing_tab() {
+    auto stop_command = [this] { return keep(in.command([this] { stop(); }, "stop")).script(); };
+
+    // 1-2. The overlays' holder and the body with the three boxes.
+    fish_options = controls.make("ttk::frame", "options", {"-padding", tk::Obj::list({0, 10, 0, 0})});
+    fish_options.pack({"-fill", "x"});
+    tk::Widget body = controls.make("ttk::frame", "body", {"-padding", tk::Obj::list({16, 10, 16, 4})});
+    body.pack({"-fill", "x"});
+    for (int c : {0, 1}) in.call({"grid", "columnconfigure", body.path(), c, "-weight", 1, "-uniform", "fish"});
+
+    // 3-4. The start box.
+    tk::Widget play_box = body.make("ttk::labelframe", "play", {"-text", "เริ่มเล่น · F9 เริ่ม / หยุด"});
+    play_box.grid({"-row", 0, "-column", 0, "-rowspan", 2, "-sticky", "nsew", "-padx", pad(0, 8)});
+    play_box.make("ttk::label", "title", {"-text", "F9 = เริ่ม / หยุดตกปลา", "-style", "Title.TLabel"})
+        .pack({"-anchor", "w", "-pady", pad(0, 8)});
+    tk::Widget row = play_box.make("ttk::frame", "row");
+    row.pack({"-anchor", "w", "-pady", pad(0, 10)});
+    row.make("ttk::button", "play",
+             {"-text", "PLAY · เริ่มกด A / D / Space", "-style", "Accent.TButton", "-command",
+              keep(in.command([this] { play(); }, "play")).script()})
+        .pack({"-side", "left"});
+    row.make("ttk::button", "preview",
+             {"-text", "Preview · ดูภาพเท่านั้น", "-command", keep(in.command([this] { preview(); }, "preview")).script()})
+        .pack({"-side", "left", "-padx", 6});
+    row.make("ttk::button", "stop", {"-text", "Stop", "-command", stop_command()}).pack({"-side", "left"});
+
+    tk::Widget mode_row = play_box.make("ttk::frame", "mode_row");
+    mode_row.pack({"-anchor", "w", "-pady", pad(0, 6)});
+    mode_row.make("ttk::label", "label", {"-text", "โหมดตกปลา"}).pack({"-side", "left", "-padx", pad(0, 8)});
+    tk::Widget mode_box = mode_row.make(
+        "ttk::combobox", "mode_box",
+        {"-values", tk::Obj::list({FISH_MODES[0], FISH_MODES[1], FISH_MODES[2]}), "-state", "readonly", "-width", 11,
+         "-textvariable", mode.name()});
+    mode_box.pack({"-side", "left"});
+    keep(mode_box.bind("<<ComboboxSelected>>", [this] { stop(); }));
+
+    play_box.make("ttk::label", "mode_hint",
+                  {"-text", "Auto เลือกตามความกว้างแถบ · Advanced สำหรับแถบเล็ก / ปลาเร็ว", "-style", "Hint.TLabel"})
+        .pack({"-anchor", "w", "-pady", pad(0, 8)});
+    struct Tick {
+        const char* name;
+        const char* text;
+        const tk::BoolVar& var;
+    };
+    const Tick ticks[] = {
+        {"preview_only", "ดูภาพอย่างเดียว ไม่กดปุ่ม (เอาติ๊กออกเพื่อเล่นจริง)", preview_only},
+        {"auto_start", "Auto E: เริ่มรอบใหม่เอง · หยุดเมื่อเริ่มไม่ได้ 3 ครั้ง", auto_start},
+        {"protect_quota", "รักษาโควต้า: เล่นทีละ 1 รอบแล้วหยุดให้ตรวจผล (แนะนำ)", protect_quota},
+    };
+    for (const Tick& t : ticks)
+        play_box.make("ttk::checkbutton", t.name, {"-text", t.text, "-variable", t.var.name(), "-command", stop_command()})
+            .pack({"-anchor", "w", "-pady", 2});
+
+    // 5-6. Interim size (never seen) and the stored mode.
+    in.call({"wm", "geometry", root.path(), "820x450"});
+    mode.set(stored_mode(core::read_file(data_dir / "config.json")));
+
+    // 7. The update button.
+    if (!options.food_trial) {
+        update_button = play_box.make(
+            "ttk::button", "update",
+            {"-text", version_text("ตรวจอัปเดต · "), "-command", keep(in.command([this] { update_app(); }, "update")).script()});
+        update_button.pack({"-anchor", "w", "-pady", pad(10, 0)});
+    }
+
+    // 8. The rail-area box.
+    tk::Widget area = body.make("ttk::labelframe", "area", {"-text", "พื้นที่รางปลา"});
+    area.grid({"-row", 0, "-column", 1, "-sticky", "nsew", "-padx", pad(8, 0)});
+    area.make("ttk::checkbutton", "lock",
+              {"-text", "ใช้ตำแหน่งมาตรฐานตามขนาดหน้าต่างเกม (แนะนำ)", "-variable", lock_roi.name(), "-command",
+               stop_command()})
+        .pack({"-anchor", "w", "-pady", pad(0, 6)});
+    tk::Widget area_row = area.make("ttk::frame", "row");
+    area_row.pack({"-anchor", "w"});
+    const char* names[] = {"Left", "Top", "Width", "Height"};
+    for (std::size_t i = 0; i < roi.size(); ++i) {
+        std::string lower = names[i];
+        lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
+        area_row.make("ttk::label", lower + "_label", {"-text", names[i], "-style", "Hint.TLabel"})
+            .pack({"-side", "left", "-padx", pad(0, 3)});
+        area_row.make("ttk::entry", lower, {"-width", 6, "-state", "readonly", "-textvariable", roi[i].name()})
+            .pack({"-side", "left", "-padx", pad(0, 8)});
+    }
+    area_row.make("ttk::button", "select",
+                  {"-text", "เลือกพื้นที่", "-command", keep(in.command([this] { select(); }, "select")).script()})
+        .pack({"-side", "left"});
+
+    // 9. The report box.
+    tk::Widget report = body.make("ttk::labelframe", "report", {"-text", "รายงานปัญหาให้แอดมิน · F10"});
+    report.grid({"-row", 1, "-column", 1, "-sticky", "nsew", "-padx", pad(8, 0), "-pady", pad(12, 0)});
+    report.make("ttk::checkbutton", "consent",
+                {"-text", "ยินยอมส่งภาพบริเวณมินิเกมและป้าย พร้อมข้อมูลการตรวจจับ", "-variable", diagnostic_consent.name(),
+                 "-command", keep(in.command([this] { set_diagnostic_consent(); }, "consent")).script()})
+        .pack({"-anchor", "w"});
+    tk::Widget report_row = report.make("ttk::frame", "report_row");
+    report_row.pack({"-anchor", "w", "-pady", 6});
+    report_row.make("ttk::label", "character_label", {"-text", "ตัวละคร (ไม่บังคับ)"}).pack({"-side", "left"});
+    report_row
+        .make("ttk::combobox", "character",
+              {"-values", tk::Obj::list({"ไม่ระบุ", "หญิง", "ชาย"}), "-state", "readonly", "-width", 8, "-textvariable",
+               character.name()})
+        .pack({"-side", "left", "-padx", 6});
+    report_row.make("ttk::label", "f10", {"-text", "F10 = ส่งภาพปัญหาขณะเล่น / Preview", "-style", "Hint.TLabel"})
+        .pack({"-side", "left"});
+    tk::Widget consent_line = report.make(
+        "ttk::label", "status", {"-style", "Hint.TLabel", "-wraplength", 300, "-textvariable", diagnostic_status.name()});
+    layouts_.push_back(app_theme::fluid(consent_line));
+    consent_line.pack({"-anchor", "w"});
+    tk::Widget buttons = report.make("ttk::frame", "row");
+    buttons.pack({"-anchor", "w", "-pady", pad(8, 0)});
+    buttons
+        .make("ttk::button", "report",
+              {"-text", "รายงานปัญหา", "-command", keep(in.command([this] { report_problem(); }, "report")).script()})
+        .pack({"-side", "left"});
+    buttons
+        .make("ttk::button", "log",
+              {"-text", "ส่งบันทึกการทำงาน", "-command", keep(in.command([this] { report_log(); }, "report log")).script()})
+        .pack({"-side", "left", "-padx", 6});
+
+    // 10. Two columns from 1000 pixels up, one below.
+    using app_theme::ColumnOptions;
+    using app_theme::Placement;
+    std::vector<Placement> wide = {
+        {play_box, {"-row", 0, "-column", 0, "-rowspan", 2, "-sticky", "nsew", "-padx", pad(0, 8)}},
+        {area, {"-row", 0, "-column", 1, "-sticky", "nsew", "-padx", pad(8, 0)}},
+        {report, {"-row", 1, "-column", 1, "-sticky", "nsew", "-padx", pad(8, 0), "-pady", pad(12, 0)}},
+    };
+    std::vector<Placement> narrow = {
+        {play_box, {"-row", 0, "-column", 0, "-sticky", "nsew"}},
+        {area, {"-row", 1, "-column", 0, "-sticky", "nsew", "-pady", pad(12, 0)}},
+        {report, {"-row", 2, "-column", 0, "-sticky", "nsew", "-pady", pad(12, 0)}},
+    };
+    std::vector<ColumnOptions> wide_cols = {{0, {"-weight", 1, "-uniform", "fish"}},
+                                            {1, {"-weight", 1, "-uniform", "fish"}}};
+    std::vector<ColumnOptions> narrow_cols = {{0, {"-weight", 1, "-uniform", ""}}, {1, {"-weight", 0, "-uniform", ""}}};
+    layouts_.push_back(app_theme::responsive(body, std::move(wide), std::move(narrow), 1000, std::move(wide_cols),
+                                             std::move(narrow_cols)));
+
+    // 11. Interim size.
+    in.call({"wm", "geometry", root.path(), "860x580"});
+
+    // 12. The preview box.
+    tk::Widget rail = controls.make("ttk::labelframe", "rail", {"-text", "ภาพรางปลาที่บอทเห็น"});
+    rail.pack({"-fill", "both", "-expand", 1, "-padx", 16, "-pady", pad(8, 14)});
+    tk::Widget status_line = rail.make("ttk::label", "status", {"-wraplength", 400, "-textvariable", status.name()});
+    layouts_.push_back(app_theme::fluid(status_line));
+    status_line.pack({"-anchor", "w"});
+    canvas = rail.make("ttk::label", "preview");
+    canvas.pack({"-pady", 8});
+    tk::Widget legend = rail.make(
+        "ttk::label", "legend",
+        {"-text",
+         "กรอบเขียว = แถบที่คุม · แดง = ปลา · เหลือง = จุดเช็ก · กดเริ่มแล้วสลับเข้าเกม ถ้าสลับออกบอทจะหยุด",
+         "-style", "Hint.TLabel", "-wraplength", 400});
+    layouts_.push_back(app_theme::fluid(legend));
+    legend.pack({"-anchor", "w"});
+}
+
+// --- capture-area picker ---
+
+void App::select() {
+    if (lock_roi.get()) {
+        status.set(ROI_LOCKED_TEXT);
+        return;
+    }
+    stop();
+    if (pick_ && pick_->open) end_pick();
+    in.call({"wm", "withdraw", root.path()});
+
+    // The previous pick's handlers are dropped only now: one of them was running when it
+    // ended.
+    pick_ = std::make_unique<Pick>();
+    Pick& p = *pick_;
+    p.overlay = root.make("toplevel", "");
+    const std::string& top = p.overlay.path();
+    // The window manager makes it full-screen; the geometry covers the screen where none does.
+    in.call({"wm", "geometry", top,
+             std::to_string(root.winfo_int("screenwidth")) + "x" + std::to_string(root.winfo_int("screenheight")) +
+                 "+0+0"});
+    in.call({"wm", "attributes", top, "-fullscreen", 1});
+    in.call({"wm", "attributes", top, "-alpha", 0.35});
+    in.call({"wm", "attributes", top, "-topmost", 1});
+    p.canvas = p.overlay.make("canvas", "surface", {"-background", "black", "-cursor", "crosshair", "-highlightthickness", 0});
+    p.canvas.pack({"-fill", "both", "-expand", 1});
+
+    p.handlers.push_back(p.canvas.bind("<ButtonPress-1>", [this](const tk::Event& e) {
+        Pick& q = *pick_;
+        q.origin = platform::Point{e.x_root, e.y_root};
+        q.origin_local = platform::Point{e.x, e.y};
+        // An earlier rectangle stays on the canvas until the overlay goes.
+        q.rect = q.canvas.call({"create", "rectangle", e.x, e.y, e.x, e.y, "-outline", "cyan", "-width", 3}).str();
+    }));
+    p.handlers.push_back(p.canvas.bind("<B1-Motion>", [this](const tk::Event& e) {
+        Pick& q = *pick_;
+        if (!q.origin || !q.rect) return;
+        // Canvas coordinates throughout: the press point as the canvas saw it, the pointer now.
+        q.canvas.call({"coords", *q.rect, q.origin_local->x, q.origin_local->y, e.x, e.y});
+    }));
+    p.handlers.push_back(p.canvas.bind("<ButtonRelease-1>", [this](const tk::Event& e) {
+        Pick& q = *pick_;
+        if (q.origin) {
+            const int x = q.origin->x, y = q.origin->y;
+            const int values[] = {std::min(x, e.x_root), std::min(y, e.y_root), std::abs(e.x_root - x),
+                                  std::abs(e.y_root - y)};
+            for (std::size_t i = 0; i < roi.size(); ++i) roi[i].set(std::to_string(values[i]));
+        }
+        end_pick();
+    }));
+    p.handlers.push_back(p.overlay.bind("<Escape>", [this] { end_pick(); }));
+    // A close request from the window manager cancels like Escape, so the main window returns.
+    p.handlers.push_back(in.command([this] { end_pick(); }, "picker close"));
+    in.call({"wm", "protocol", top, "WM_DELETE_WINDOW", p.handlers.back().script()});
+
+    in.update_idletasks();
+    user.mark_as_ours(user.toplevel_of(static_cast<std::uint64_t>(p.overlay.winfo("id").to_wide())));
+    in.call({"focus", "-force", p.canvas.path()});
+}
+
+tk::Widget App::picker() const {
+    if (pick_ && pick_->open && pick_->overlay.exists()) return pick_->overlay;
+    return {};
+}
+
+void App::end_pick() {
+    if (!pick_ || !pick_->open) return;
+    pick_->open = false;
+    if (pick_->overlay.exists()) pick_->overlay.destroy();
+    if (root.exists()) in.call({"wm", "deiconify", root.path()});
+}
+
+// --- window commands ---
+
+void App::set_diagnostic_consent() {
+    if (diagnostic_consent.get()) {
+        const bool yes = dialogs.ask_yes_no(
+            root.path(), "ยินยอมส่งภาพเพื่อแก้ปัญหา",
+            "จะเก็บภาพต่อเนื่องเฉพาะพื้นที่มินิเกมและด้านบนที่อ่านป้าย ซึ่งอาจมีฉากเกมหรือชื่อในบริเวณนั้น "
+            "พร้อมการกดปุ่มของบอท ขนาดเกม DPI และตัวละครที่เลือก\n"
+            "ส่งให้แอดมินเมื่อสงสัยว่าพลาดหรือกด F10 สูงสุด 6 รายงาน/ชั่วโมง เก็บบนเซิร์ฟเวอร์ไม่เกิน 14 วัน\n"
+            "ปิดตัวเลือกเพื่อหยุดเก็บและยกเลิกรายงานที่ยังไม่ส่ง (ยกเลิกไฟล์ที่ส่งไปแล้วไม่ได้)\n"
+            "ยินยอมหรือไม่?");
+        if (!yes) diagnostic_consent.set(false);
+    }
+    // The picture recorder is told diagnostic_consent.get() here once it exists.
+    diagnostic_status.set(diagnostic_consent.get() ? CONSENT_ON_TEXT : CONSENT_OFF_TEXT);
+}
+
+void App::report_problem() {
+    stop();
+    // The report window opens here, empty, once it exists.
+}
+
+void App::report_log() {
+    stop();
+    // The report window opens here with the log summary once both exist.
+}
+
+void App::offer_crash_report() {
+    try {
+        const std::optional<std::string> found = previous_abnormal(data_dir);
+        if (!found || found->empty()) return;
+        crash_log("เสนอส่งบันทึก: " + utf8_prefix(*found, 200));
+        const bool yes = dialogs.ask_yes_no(root.path(), "โปรแกรมปิดผิดปกติเมื่อครั้งก่อน",
+                                            "ครั้งที่แล้วโปรแกรมปิดโดยไม่ได้กดปิดเอง\n"
+                                            "ต้องการเปิดหน้าต่างส่งสรุปบันทึกให้แอดมินไหม (ดูและแก้ข้อความได้ก่อนกดส่ง)");
+        if (yes) report_log();
+    } catch (const std::exception&) {
+        // The offer is a courtesy: it never troubles the user with its own failure.
+    }
+}
+
+void App::update_app() {
+    // The food/water and Auto Skill tabs stop here first, once they exist.
+    stop();
+    updating = true;
+    // The update window opens here and is waited for once it exists.
+    updating = false;
+}
+
+void App::close() {
+    // Each step on its own: one part failing to close must not keep the keys held or the
+    // window open. The first failure goes on to the error handler once all steps ran.
+    std::exception_ptr first;
+    auto step = [&](auto&& fn) {
+        try {
+            fn();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    };
+    step([] { crash_log(CLOSE_LINE); });
+    // The status overlay, the debug frames, the food/water tab and the Auto Skill tab close
+    // here, each in a step of its own, once they exist.
+    step([this] { stop(); });
+    step([this] {
+        end_pick();
+        tick_timer.cancel();
+        if (root.exists()) root.destroy();
+    });
+    closed_ = true;
+    if (first) std::rethrow_exception(first);
+}
+
+}  // namespace bot

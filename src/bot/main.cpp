@@ -1,0 +1,90 @@
+// The program's entry: data folder and crash log, the main window, then either the event loop
+// or the self-test, and the last releases of every input.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "app_version/version.h"
+#include "bot/app.h"
+#include "bot/crash_log.h"
+#include "core/clock.h"
+#include "platform/platform.h"
+#include "tk/dialogs.h"
+#include "tk/interp.h"
+
+namespace {
+
+// Errors that escape the main thread outside main's own handler (a noexcept boundary, say)
+// still leave their record before the process ends.
+[[noreturn]] void log_and_abort() {
+    if (std::exception_ptr e = std::current_exception()) bot::log_exception(e);
+    std::abort();
+}
+
+int run(int argc, char** argv) {
+    bool smoke_test = false;
+    bool food_trial = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke-test") == 0) smoke_test = true;
+        if (std::strcmp(argv[i], "--food-trial") == 0) food_trial = true;
+    }
+
+    std::unique_ptr<platform::Platform> os;
+    try {
+        os = platform::make_platform();
+        os->set_app_user_model_id("Pelq.Pelq Fishing Online");
+        os->drop_current_dir_from_library_path();
+        bot::init_root(bot::resolve_root(bot::process_env()));
+    } catch (const std::exception& e) {
+        // Nothing can be logged yet: the log lives in the data folder.
+        std::fprintf(stderr, "SorelFishingBot: %s\n", e.what());
+        return 1;
+    }
+
+    const int crash_fd = bot::open_crash_file(*os, bot::root());
+    if (crash_fd >= 0) os->install_fault_handler(crash_fd);
+    bot::crash_log(bot::start_line(app_version::VERSION));
+    std::set_terminate(log_and_abort);
+
+    try {
+        tk::Interp in(tk::Interp::Options{"pelq", argc > 0 ? argv[0] : ""});
+        tk::TkDialogs dialogs(in);
+        bot::App app(*os, in, dialogs, core::system_clock(), bot::root(), {".", food_trial});
+        in.set_error_handler(
+            [](const tk::Failure& f) { bot::log_exception(f.type, f.message, f.detail); });
+
+        tk::Timer offer;
+        if (!smoke_test && !food_trial) {
+            // The shortcut repair of an installed version starts here once the updater exists.
+            offer = in.after(2500, [&app] { app.offer_crash_report(); });
+        }
+
+        if (smoke_test) {
+            in.update();
+            // The release self-test checks `app` here once it exists.
+            app.close();
+            return 0;
+        }
+
+        std::exception_ptr loop_error;
+        try {
+            in.mainloop();
+        } catch (...) {
+            loop_error = std::current_exception();
+        }
+        bot::crash_log(bot::END_LINE);
+        // The Auto Skill tab lets go of its inputs here (errors ignored) once it exists.
+        app.release();
+        if (loop_error) std::rethrow_exception(loop_error);
+        return 0;
+    } catch (...) {
+        bot::log_exception(std::current_exception());
+        return 1;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return run(argc, argv); }
