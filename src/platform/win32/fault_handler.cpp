@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #include <tlhelp32.h>
@@ -21,7 +22,7 @@ constexpr int kMaxThreads = 64;
 HANDLE dump_file = INVALID_HANDLE_VALUE;
 LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
 bool filter_installed = false;
-volatile LONG dumping = 0;
+DWORD writer_id = 0;  // the thread that writes the dump
 
 struct Stack {
     DWORD thread_id = 0;
@@ -214,7 +215,7 @@ void dump(const char* marker, const char* cause, DWORD code, DWORD faulting, CON
     current.thread_id = faulting;
     current.count = 0;
     if (context != nullptr) walk(*context, current);
-    collect_other_threads(faulting, ::GetCurrentThreadId());
+    collect_other_threads(faulting, writer_id != 0 ? writer_id : ::GetCurrentThreadId());
 
     put("\r\n");
     put(marker);
@@ -235,56 +236,82 @@ void dump(const char* marker, const char* cause, DWORD code, DWORD faulting, CON
     ::FlushFileBuffers(dump_file);
 }
 
-// A second fault while a dump is being written waits: the first one ends the process.
-bool claim() {
-    if (::InterlockedCompareExchange(&dumping, 1, 0) == 0) return true;
-    ::Sleep(INFINITE);
-    return false;
-}
+// The dump is written by a thread made at installation, which waits for a fault: a faulting
+// thread may have almost no stack left (after a stack overflow only a few hundred bytes), so
+// all it does itself is hand over its context and wait.
+HANDLE fault_event = nullptr;
+HANDLE done_event = nullptr;
+volatile LONG state = 0;  // 0 no fault yet, 1 a dump is being written, 2 written
 
-struct OverflowJob {
+struct Request {
+    const char* marker;
+    const char* cause;
     DWORD code;
     DWORD thread_id;
     CONTEXT* context;
-};
+    int skip_frames;
+} request;
 
-DWORD WINAPI dump_overflow(LPVOID arg) {
-    auto* job = static_cast<OverflowJob*>(arg);
-    dump(WINDOWS_FAULT_MARKER, fault_name(job->code), job->code, job->thread_id, job->context, 0);
+DWORD WINAPI writer_main(LPVOID) {
+    ::WaitForSingleObject(fault_event, INFINITE);
+    dump(request.marker, request.cause, request.code, request.thread_id, request.context, request.skip_frames);
+    ::SetEvent(done_event);
     return 0;
 }
 
-LONG WINAPI on_exception(EXCEPTION_POINTERS* info) {
-    if (claim() && dump_file != INVALID_HANDLE_VALUE) {
-        const DWORD code = info->ExceptionRecord->ExceptionCode;
-        const DWORD me = ::GetCurrentThreadId();
-        if (code == EXCEPTION_STACK_OVERFLOW) {
-            // Too little of this thread's stack is left to walk and write: a fresh thread does it.
-            OverflowJob job{code, me, info->ContextRecord};
-            HANDLE writer = ::CreateThread(nullptr, 256 * 1024, dump_overflow, &job, 0, nullptr);
-            if (writer != nullptr) {
-                ::WaitForSingleObject(writer, 30000);
-                ::CloseHandle(writer);
-            }
-        } else {
-            dump(WINDOWS_FAULT_MARKER, fault_name(code), code, me, info->ContextRecord, 0);
-        }
+// Only the first fault is dumped; a later one (another thread, or the same fault seen again on
+// its way to the last handler) waits for that dump to be written, then goes on.
+void report(const char* marker, DWORD code, CONTEXT* context, int skip_frames) {
+    if (dump_file == INVALID_HANDLE_VALUE) return;
+    if (::InterlockedCompareExchange(&state, 1, 0) != 0) {
+        if (done_event != nullptr && state == 1) ::WaitForSingleObject(done_event, 30000);
+        return;
     }
+    request = Request{marker, code == 0 ? "Aborted" : fault_name(code), code, ::GetCurrentThreadId(), context,
+                      skip_frames};
+    if (fault_event != nullptr && ::SetEvent(fault_event)) {
+        ::WaitForSingleObject(done_event, 30000);
+    } else {
+        dump(request.marker, request.cause, request.code, request.thread_id, request.context, skip_frames);
+    }
+    state = 2;
+}
+
+LONG WINAPI on_exception(EXCEPTION_POINTERS* info) {
+    report(WINDOWS_FAULT_MARKER, info->ExceptionRecord->ExceptionCode, info->ContextRecord, 0);
     if (previous_filter != nullptr) return previous_filter(info);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
+// A stack overflow is seen first, while the system still has stack to call anyone: the rest of
+// its way to the unhandled-exception filter may itself run out. After the dump the process
+// ends here, as it would end anyway.
+LONG WINAPI on_first_chance(EXCEPTION_POINTERS* info) {
+    if (info->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW) return EXCEPTION_CONTINUE_SEARCH;
+    report(WINDOWS_FAULT_MARKER, EXCEPTION_STACK_OVERFLOW, info->ContextRecord, 0);
+    ::TerminateProcess(::GetCurrentProcess(), EXCEPTION_STACK_OVERFLOW);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 void on_abort(int) {
-    if (claim() && dump_file != INVALID_HANDLE_VALUE) {
-        alignas(16) static CONTEXT here;
-        ::RtlCaptureContext(&here);
-        // The first frame is this handler.
-        dump(FATAL_MARKER, "Aborted", 0, ::GetCurrentThreadId(), &here, 1);
-    }
-    // Returning lets abort() end the process as it would have.
+    alignas(16) static CONTEXT here;
+    ::RtlCaptureContext(&here);
+    // The first frame is this handler. Returning lets abort() end the process as it would have.
+    report(FATAL_MARKER, 0, &here, 1);
 }
 
 }  // namespace
+
+int open_append(const std::filesystem::path& path) {
+    // Append access alone: Windows then writes every block at the end, whoever wrote last.
+    HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_APPEND | _O_BINARY);
+    if (fd < 0) ::CloseHandle(file);
+    return fd;
+}
 
 bool install_fault_handler(int fd) {
     if (fd < 0) return false;
@@ -292,9 +319,18 @@ bool install_fault_handler(int fd) {
     if (os == -1 || os == -2) return false;
     dump_file = reinterpret_cast<HANDLE>(os);
     if (!filter_installed) {
-        // Room on this (the GUI) thread for the handler after its stack ran out.
-        ULONG guarantee = 64 * 1024;
-        ::SetThreadStackGuarantee(&guarantee);
+        fault_event = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        done_event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (fault_event != nullptr && done_event != nullptr) {
+            HANDLE writer = ::CreateThread(nullptr, 256 * 1024, writer_main, nullptr, 0, &writer_id);
+            if (writer != nullptr) {
+                ::CloseHandle(writer);
+            } else {
+                ::CloseHandle(fault_event);
+                fault_event = nullptr;
+            }
+        }
+        ::AddVectoredExceptionHandler(1, on_first_chance);
         previous_filter = ::SetUnhandledExceptionFilter(on_exception);
         filter_installed = true;
     }

@@ -60,6 +60,7 @@ public:
     bool set_redraw(WindowId window, bool on) override { return win32::set_redraw(window, on); }
 
     bool install_fault_handler(int fd) override { return win32::install_fault_handler(fd); }
+    int open_append(const std::filesystem::path& path) override { return win32::open_append(path); }
     ProcessResult run_process(const std::vector<std::string>& argv, double timeout_seconds) override {
         return win32::run_process(argv, timeout_seconds);
     }

@@ -1,0 +1,78 @@
+// The overlay recipe on a real window: styles, colour key, topmost placement without taking
+// the foreground, hiding.
+#include <gtest/gtest.h>
+
+#include "platform/win32/overlay.h"
+#include "platform/win32/window_info.h"
+#include "test_window.h"
+
+namespace pw = platform::win32;
+using platform::Rect;
+using pelq_test::pump_until;
+using pelq_test::TestWindow;
+
+namespace {
+
+LONG_PTR ex_style(HWND h) { return ::GetWindowLongPtrW(h, GWL_EXSTYLE); }
+
+TEST(Overlay, MakeOverlayAddsTheFourBitsAndKeepsTheRest) {
+    TestWindow overlay{Rect{100, 100, 200, 100}, WS_EX_CLIENTEDGE, WS_POPUP};
+    const LONG_PTR before = ex_style(overlay.hwnd());
+    EXPECT_FALSE(pw::is_overlay(overlay.id()));
+    pw::make_overlay(overlay.id(), platform::Rgb{1, 2, 3});
+    const LONG_PTR after = ex_style(overlay.hwnd());
+    for (LONG_PTR bit : {LONG_PTR{WS_EX_NOACTIVATE}, LONG_PTR{WS_EX_TRANSPARENT}, LONG_PTR{WS_EX_TOOLWINDOW},
+                         LONG_PTR{WS_EX_LAYERED}}) {
+        EXPECT_EQ(after & bit, bit) << std::hex << bit;
+    }
+    EXPECT_EQ(after & before, before) << "a bit it had was lost";
+    EXPECT_TRUE(pw::is_overlay(overlay.id()));
+    EXPECT_EQ(static_cast<long long>(after) & pw::OVERLAY_PROOF, pw::OVERLAY_PROOF);
+}
+
+TEST(Overlay, ColourKeyIsTheGivenColour) {
+    TestWindow overlay{Rect{100, 100, 200, 100}, 0, WS_POPUP};
+    pw::make_overlay(overlay.id(), platform::Rgb{1, 2, 3});
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(::GetLayeredWindowAttributes(overlay.hwnd(), &key, &alpha, &flags));
+    EXPECT_EQ(key, RGB(1, 2, 3));
+    EXPECT_TRUE(flags & LWA_COLORKEY);
+}
+
+TEST(Overlay, StaysHiddenUntilPlacedAndNeverTakesTheForeground) {
+    TestWindow game{Rect{100, 100, 800, 500}};
+    TestWindow overlay{Rect{0, 0, 10, 10}, 0, WS_POPUP};
+    ASSERT_TRUE(game.bring_to_front());
+    pw::make_overlay(overlay.id(), platform::Rgb{1, 2, 3});
+    EXPECT_FALSE(::IsWindowVisible(overlay.hwnd()));
+    EXPECT_TRUE(ex_style(overlay.hwnd()) & WS_EX_TOPMOST);
+
+    const Rect places[] = {{150, 120, 300, 90}, {150, 120, 300, 90}, {400, 300, 120, 40}};
+    for (const Rect& at : places) {
+        pw::place_overlay(overlay.id(), at);
+        ASSERT_TRUE(pump_until([&] { return ::IsWindowVisible(overlay.hwnd()) != FALSE; }));
+        RECT r{};
+        ASSERT_TRUE(::GetWindowRect(overlay.hwnd(), &r));
+        EXPECT_EQ((Rect{r.left, r.top, r.right - r.left, r.bottom - r.top}), at);
+        EXPECT_EQ(pw::foreground_window(), game.id()) << "placing took the foreground";
+    }
+    for (int twice = 0; twice < 2; ++twice) {
+        pw::hide_window(overlay.id());
+        EXPECT_TRUE(pump_until([&] { return !::IsWindowVisible(overlay.hwnd()); }));
+    }
+    EXPECT_EQ(pw::foreground_window(), game.id());
+}
+
+TEST(Overlay, WindowThatIsNotThereCannotBeMadeAnOverlay) {
+    TestWindow gone{Rect{100, 100, 50, 50}, 0, WS_POPUP};
+    const platform::WindowId id = gone.id();
+    gone.destroy();
+    EXPECT_THROW(pw::make_overlay(id, platform::Rgb{1, 2, 3}), platform::Error);
+    EXPECT_THROW(pw::make_overlay(platform::NO_WINDOW, platform::Rgb{1, 2, 3}), platform::Error);
+    EXPECT_FALSE(pw::is_overlay(id));
+    EXPECT_FALSE(pw::is_overlay(platform::NO_WINDOW));
+}
+
+}  // namespace

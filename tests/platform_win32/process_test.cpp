@@ -1,0 +1,92 @@
+// Running a child process: exit status, arguments as given, time-out with the child's own
+// children ended too, no console window.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include <windows.h>
+
+#include "platform/win32/process.h"
+#include "platform/win32/text.h"
+#include "test_window.h"
+
+namespace pw = platform::win32;
+using pelq_test::read_utf8_file;
+using pelq_test::self_path;
+using pelq_test::TempFolder;
+
+namespace {
+
+TEST(Process, ExitStatusComesBack) {
+    for (int code : {0, 7, 255, 1000}) {
+        const auto r = pw::run_process({self_path(), "--child-exit", std::to_string(code)}, 60);
+        EXPECT_FALSE(r.timed_out) << code;
+        EXPECT_EQ(r.exit_code, code);
+    }
+}
+
+TEST(Process, ChildGetsEveryArgumentAsGiven) {
+    TempFolder dir;
+    const std::wstring out = dir.file(L"argv.bin");
+    const std::vector<std::string> args = {
+        "plain", "", "two words", "\"quoted\"", "trailing\\", "a\\\\\"b", "tab\there", "ไทย ผู้ใช้",
+        "& del *.* | echo", "%USERPROFILE%",
+    };
+    std::vector<std::string> argv = {self_path(), "--child-argv", pw::narrow(out)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto r = pw::run_process(argv, 60);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0);
+    std::string expected;
+    for (const auto& a : args) expected += a + '\0';
+    EXPECT_EQ(read_utf8_file(out), expected);
+}
+
+TEST(Process, ProgramInAThaiFolderStarts) {
+    TempFolder dir;
+    const std::wstring copy = dir.file(L"โปรแกรม ทดสอบ.exe");
+    ASSERT_TRUE(::CopyFileW(pw::widen(self_path()).c_str(), copy.c_str(), FALSE));
+    const auto r = pw::run_process({pw::narrow(copy), "--child-exit", "5"}, 60);
+    EXPECT_EQ(r.exit_code, 5);
+}
+
+TEST(Process, TimeOutEndsTheChildAndWhatItStarted) {
+    TempFolder dir;
+    const std::wstring pid_file = dir.file(L"grandchild.pid");
+    const auto started = std::chrono::steady_clock::now();
+    const auto r = pw::run_process({self_path(), "--child-spawn-sleeper", pw::narrow(pid_file)}, 5);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_TRUE(r.timed_out);
+    EXPECT_EQ(r.exit_code, -1);
+    EXPECT_LT(took, 60.0);
+    const std::string pid = read_utf8_file(pid_file);
+    ASSERT_FALSE(pid.empty()) << "the child did not start its own child in time";
+    HANDLE grandchild = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(pid)));
+    if (grandchild != nullptr) {
+        EXPECT_EQ(::WaitForSingleObject(grandchild, 30000), WAIT_OBJECT_0) << "the grandchild lives on";
+        ::CloseHandle(grandchild);
+    }
+}
+
+TEST(Process, ZeroTimeOutStillReportsAFinishedChildOrKillsIt) {
+    const auto r = pw::run_process({self_path(), "--child-sleep", "60"}, 0);
+    EXPECT_TRUE(r.timed_out);
+}
+
+TEST(Process, ChildHasNoConsoleWindow) {
+    TempFolder dir;
+    const std::wstring out = dir.file(L"console.txt");
+    const auto r = pw::run_process({self_path(), "--child-console", pw::narrow(out)}, 60);
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_EQ(read_utf8_file(out), "none");
+}
+
+TEST(Process, RefusesWhatCannotRun) {
+    EXPECT_THROW(pw::run_process({}, 5), std::invalid_argument);
+    EXPECT_THROW(pw::run_process({"C:\\no such folder\\nothing.exe"}, 5), platform::Error);
+    EXPECT_THROW(pw::run_process({self_path(), "\xff\xfe"}, 5), std::invalid_argument);
+    EXPECT_THROW(pw::run_process({self_path(), std::string("a\0b", 3)}, 5), std::invalid_argument);
+}
+
+}  // namespace
