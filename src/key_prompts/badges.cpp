@@ -108,7 +108,7 @@ double percentile(std::vector<double> values, double q) {
 
 std::optional<RingFit> fit_ring(const std::vector<cv::Point2d>& points, double scale) {
     const auto n = static_cast<int>(points.size());
-    if (n < 45 * scale * scale || n == 0) return std::nullopt;
+    if (n < 45 * (scale * scale) || n == 0) return std::nullopt;
 
     std::array<std::vector<double>, 4> cols;
     for (auto& c : cols) c.resize(static_cast<std::size_t>(n));
@@ -179,7 +179,7 @@ std::optional<std::string> detect_prompt(const cv::Mat& rgb, double rail_width,
         const double cy = centre.y;
         const double r = radius_f;
         if (!(30 * scale < r && r < 49 * scale)) continue;
-        if (cv::contourArea(contour) < 0.9 * r * r) continue;
+        if (cv::contourArea(contour) < 0.9 * (r * r)) continue;
         if (diagnostic) ++diagnostic->candidate_count;
         centers_seen.emplace_back(cx, cy);
         if (auto label = match_glyph(rgb, cx, cy, r, scale, diagnostic)) candidates.push_back(*label);
