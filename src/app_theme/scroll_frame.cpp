@@ -69,6 +69,12 @@ ScrollFrame::ScrollFrame(const tk::Widget& master) {
     item_ = canvas_.call({"create", "window", 0, 0, "-window", inner_.path(), "-anchor", "nw"}).str();
 
     commands_.push_back(inner_.bind("<Configure>", [this] { soon(); }, tk::Binding::Replace));
+    // Once fitted, inner keeps the size the canvas gives it and reports no <Configure> when
+    // its content grows or shrinks; the content's own widgets do, through their window's tag.
+    const std::string window = frame_.winfo("toplevel").str();
+    commands_.push_back(in.bind(window, "<Configure>", [this](const tk::Event& e) {
+        if (e.widget != inner_.path() && inside(e.widget, inner_.path())) soon();
+    }));
     commands_.push_back(canvas_.bind("<Configure>", [this] { settle(); }, tk::Binding::Replace));
 
     all_frames().push_back(this);
