@@ -1,0 +1,474 @@
+// The fishing loop of App against the in-memory platform: the input sender, the capture
+// area, start/stop and the countdown, and whole ticks on drawn minigame pictures.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "bot/app.h"
+#include "bot/capture_area.h"
+#include "bot/fishing_text.h"
+#include "bot/game_input.h"
+#include "bot/minigame/draw.h"
+#include "core/clock.h"
+#include "core/files.h"
+#include "platform/fake/fake_platform.h"
+#include "tk/fake_dialogs.h"
+#include "tk/testing.h"
+
+namespace fs = std::filesystem;
+using platform::Rect;
+using platform::fake::Event;
+
+namespace {
+
+constexpr platform::WindowId GAME = 7;
+constexpr platform::WindowId OURS = 8;
+constexpr std::uint32_t OUR_PID = 100;
+constexpr int A = 30, D = 32, SPACE = 57, E = 18, W = 17;
+
+Event down(int scan) { return {Event::Key, scan, true, true}; }
+Event up(int scan) { return {Event::Key, scan, false, true}; }
+
+class FishingLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        in = tk::testing::shared_interp();
+        if (!in) GTEST_SKIP() << tk::testing::skip_reason();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / (std::string("pelq-fishloop-") + info->name() + "-" +
+                                           std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        os.set_own_pid(OUR_PID);
+        os.add_window(GAME, 4242, {0, 0, 1920, 1080});
+        os.add_window(OURS, OUR_PID, {0, 0, 800, 600});
+        scene(std::nullopt, std::nullopt);
+        bot::App::Options options;
+        options.root_path = in->unique_name(".fishloop");
+        app = std::make_unique<bot::App>(os, *in, dialogs, clock, dir, options);
+        app->tick_timer.cancel();  // the test drives the ticks itself
+        os.clear_events();
+    }
+    void TearDown() override {
+        if (app) {
+            app->tick_timer.cancel();
+            app->root.destroy();
+            app.reset();
+        }
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+
+    // The game's client area at (0, 0) showing the rail with bar and fish at these fractions
+    // of the rail (none: not drawn; no bar and no fish: no rail either).
+    void scene(std::optional<double> bar, std::optional<double> fish, bool marker = false,
+               std::optional<char> badge = std::nullopt, int width = 1920, int height = 1080) {
+        const auto l = minigame::layout(width, height);
+        cv::Mat desktop(1080, 1920, CV_8UC3, cv::Scalar(28, 30, 36));
+        const bool rail = bar || fish || marker;
+        minigame::render_parts(l, rail, bar, fish, marker, badge).copyTo(desktop(l.region));
+        os.set_desktop(desktop);
+    }
+
+    void tick(double dt = 0.01) {
+        clock.advance(dt);
+        app->tick();
+        app->tick_timer.cancel();
+    }
+
+    // F9 pressed for one tick, then let go.
+    void press_f9() {
+        os.set_key(platform::VirtualKey::F9, true);
+        tick();
+        os.set_key(platform::VirtualKey::F9, false);
+    }
+
+    // Play mode, countdown run out on the game window.
+    void start_playing(bool quota = false) {
+        app->preview_only.set(false);
+        app->protect_quota.set(quota);
+        press_f9();
+        ASSERT_NE(app->start_at, 0);
+        os.set_foreground(GAME);
+        clock.advance(3.0);
+        tick();
+        ASSERT_TRUE(app->running) << app->status.get();
+        os.clear_events();
+    }
+
+    std::string log_text(const char* name) { return core::read_file(dir / name).value_or(""); }
+
+    tk::Interp* in = nullptr;
+    platform::fake::FakePlatform os;
+    core::FakeClock clock;
+    tk::FakeDialogs dialogs;
+    fs::path dir;
+    std::unique_ptr<bot::App> app;
+};
+
+TEST_F(FishingLoop, KeysAreLoggedOnlyWhenAcceptedAndRefusalsRaiseTheirTexts) {
+    app->key(A, true);
+    os.refuse_next();
+    try {
+        app->key(A, false);
+        FAIL() << "a refused key must raise";
+    } catch (const bot::InputRefused& e) {
+        EXPECT_STREQ(e.what(), bot::KEY_REFUSED);
+    }
+    const std::string log = log_text("input_events.jsonl");
+    EXPECT_NE(log.find("\"key\": \"A\", \"down\": true}\r\n"), std::string::npos);
+    EXPECT_EQ(log.find("\"down\": false"), std::string::npos);
+
+    app->item_key(29, true);
+    app->mouse_left(true);
+    EXPECT_EQ(log_text("input_events.jsonl"), log);  // item keys and clicks are not logged
+    os.refuse_next(2);
+    EXPECT_THROW(try { app->item_key(29, false); } catch (const bot::InputRefused& e) {
+        EXPECT_STREQ(e.what(), bot::ITEM_KEY_REFUSED);
+        throw;
+    }, bot::InputRefused);
+    EXPECT_THROW(try { app->mouse_left(false); } catch (const bot::InputRefused& e) {
+        EXPECT_STREQ(e.what(), bot::MOUSE_REFUSED);
+        throw;
+    }, bot::InputRefused);
+}
+
+TEST_F(FishingLoop, DirectionHoldsOneSteeringKeyAndSwitchesUpBeforeDown) {
+    const double before = app->released_since;
+    app->direction(std::nullopt);
+    EXPECT_TRUE(os.events().empty());
+    app->direction(A);
+    app->direction(A);
+    clock.advance(0.5);
+    app->direction(D);
+    EXPECT_EQ(os.events(), (std::vector<Event>{down(A), up(A), down(D)}));
+    EXPECT_EQ(app->held, D);
+    EXPECT_EQ(app->released_since, before + 0.5);
+
+    // A refused key-down leaves nothing held.
+    os.refuse_scan(A);
+    EXPECT_THROW(app->direction(A), bot::InputRefused);
+    EXPECT_FALSE(app->held);
+}
+
+TEST_F(FishingLoop, ReleaseTriesEveryKeyAndRaisesTheFirstRefusal) {
+    app->key(W, true);
+    app->prompt_held = W;
+    app->prompt_until = 5;
+    app->direction(D);
+    app->key(SPACE, true);
+    app->space_until = 5;
+    app->key(E, true);
+    app->e_until = 5;
+    os.clear_events();
+
+    os.refuse_scan(W);
+    os.refuse_scan(SPACE);
+    try {
+        app->release();
+        FAIL() << "release must pass the refusal on";
+    } catch (const bot::InputRefused&) {
+    }
+    // D and E went up; W and Space stay marked held for the next try.
+    EXPECT_EQ(os.held_keys(), (std::set<int>{W, SPACE}));
+    EXPECT_EQ(app->prompt_held, W);
+    EXPECT_FALSE(app->held);
+    EXPECT_NE(app->space_until, 0);
+    EXPECT_EQ(app->e_until, 0);
+
+    os.accept_all();
+    app->release();
+    EXPECT_TRUE(os.held_keys().empty());
+    EXPECT_FALSE(app->prompt_held);
+    EXPECT_EQ(app->space_until, 0);
+    os.clear_events();
+    app->release();
+    EXPECT_TRUE(os.events().empty());
+}
+
+TEST_F(FishingLoop, BoundsFollowTheGameWindowAndItsDpi) {
+    app->game = GAME;
+    EXPECT_EQ(app->bounds(), (Rect{388, 600, 1144, 52}));
+    EXPECT_EQ(app->roi[0].get(), "388");
+
+    app->dpi_ok = false;
+    os.window(GAME).client = {100, 50, 1280, 720};
+    os.window(GAME).dpi = 144;
+    EXPECT_EQ(app->bounds(), (Rect{538, 675, 1144, 52}));
+    EXPECT_EQ(app->window_abs, (Rect{150, 75, 1920, 1080}));
+    EXPECT_EQ(app->last_client_rect, (std::pair{1280, 720}));
+    EXPECT_EQ(app->dpi_scale, 1.5);
+
+    os.window(GAME).client = {0, 0, 639, 1080};
+    try {
+        app->bounds();
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), bot::WINDOW_TOO_SMALL);
+    }
+    EXPECT_EQ(app->roi[0].get(), "538");  // nothing changed
+    os.close_window(GAME);
+    try {
+        app->bounds();
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), bot::WINDOW_UNREADABLE);
+    }
+
+    // The user's own area is read as it stands.
+    app->lock_roi.set(false);
+    const char* own[] = {"10", "10", "99", "20"};
+    for (int i = 0; i < 4; ++i) app->roi[i].set(own[i]);
+    EXPECT_THROW(app->bounds(), std::exception);
+    app->roi[2].set("100");
+    EXPECT_EQ(app->bounds(), (Rect{10, 10, 100, 20}));
+    EXPECT_EQ(app->debug_rail({0, 0, 1920, 1080}), (Rect{10, 10, 100, 20}));
+}
+
+TEST_F(FishingLoop, AReacquiredStripFollowsTheWindowWhenItMoves) {
+    app->game = GAME;
+    app->bounds();
+    scene(0.3, 0.3);
+    app->attempt_recovery();
+    ASSERT_TRUE(app->recovered_roi);
+    const Rect first = app->bounds();
+    const std::string record = log_text("recovery_events.jsonl");
+    EXPECT_NE(record.find("\"window_wh\": [1920, 1080], \"found_bar_xywh\": ["), std::string::npos) << record;
+    EXPECT_NE(record.find("\"new_roi\": [" + std::to_string(first.left) + ", " + std::to_string(first.top) +
+                          ", 1144, 52]}\r\n"),
+              std::string::npos)
+        << record;
+
+    os.window(GAME).client = {100, 40, 1920, 1080};
+    const Rect moved = app->bounds();
+    EXPECT_EQ(moved, (Rect{first.left + 100, first.top + 40, 1144, 52}));
+    EXPECT_EQ(app->debug_rail({10, 20, 1920, 1080}), (Rect{first.left + 10, first.top + 20, 1144, 52}));
+
+    // Nothing of the expected size: logged with a null bar, the strip stays.
+    app->recovered_roi.reset();
+    scene(std::nullopt, std::nullopt);
+    app->attempt_recovery();
+    EXPECT_FALSE(app->recovered_roi);
+    EXPECT_NE(log_text("recovery_events.jsonl").find("\"found_bar_xywh\": null}\r\n"), std::string::npos);
+}
+
+TEST_F(FishingLoop, StartChecksTheAreaWritesConfigAndCountsDown) {
+    app->lock_roi.set(false);
+    const char* tiny[] = {"0", "0", "99", "40"};
+    for (int i = 0; i < 4; ++i) app->roi[i].set(tiny[i]);
+    app->start();
+    EXPECT_EQ(app->status.get(), bot::AREA_TOO_SMALL);
+    EXPECT_EQ(app->start_at, 0);
+    EXPECT_FALSE(fs::exists(dir / "config.json"));
+
+    app->roi[2].set("1144");
+    app->preview();
+    EXPECT_EQ(app->status.get(), std::string(bot::PREVIEW_TEXT) + bot::COUNTDOWN_SUFFIX);
+    EXPECT_EQ(app->start_at, clock.monotonic() + 3);
+    EXPECT_EQ(*core::read_file(dir / "config.json"), "{\"roi\": [0, 0, 1144, 40], \"mode\": \"Auto\"}");
+    app->play();
+    EXPECT_EQ(app->status.get(), std::string(bot::PLAY_TEXT) + bot::COUNTDOWN_SUFFIX);
+    EXPECT_FALSE(app->preview_only.get());
+    app->updating = true;
+    app->stop();
+    app->start();
+    EXPECT_EQ(app->status.get(), bot::STOPPED_TEXT);
+    EXPECT_EQ(app->start_at, 0);
+}
+
+TEST_F(FishingLoop, ACountdownEndingOnOurWindowOrOnNoneIsRefusedAndTheNextStartWorks) {
+    for (const platform::WindowId front : {OURS, platform::NO_WINDOW}) {
+        press_f9();
+        os.set_foreground(front);
+        clock.advance(3.0);
+        tick();
+        EXPECT_FALSE(app->running);
+        EXPECT_EQ(app->status.get(), bot::OWN_WINDOW_TEXT);
+        EXPECT_FALSE(app->game);
+    }
+    // The game is minimised during a run: the tick fails, and the next start is not held
+    // back by the stale handle.
+    start_playing();
+    os.window(GAME).client = {0, 0, 0, 0};
+    tick();
+    EXPECT_FALSE(app->running);
+    EXPECT_EQ(app->status.get(), std::string("Error: ") + bot::WINDOW_TOO_SMALL);
+    EXPECT_FALSE(app->game);
+    press_f9();
+    EXPECT_EQ(app->status.get(), std::string(bot::PLAY_TEXT) + bot::COUNTDOWN_SUFFIX);
+}
+
+TEST_F(FishingLoop, F9TogglesOnceWhileHeldAndCtrlF9IsLeftToAutoSkill) {
+    os.set_key(platform::VirtualKey::F9, true);
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_NE(app->start_at, 0);
+    os.set_key(platform::VirtualKey::F9, false);
+    tick();
+    press_f9();  // during the countdown: cancels it
+    EXPECT_EQ(app->start_at, 0);
+    EXPECT_EQ(app->status.get(), bot::STOPPED_TEXT);
+
+    for (const auto ctrl : {platform::VirtualKey::LeftCtrl, platform::VirtualKey::RightCtrl}) {
+        os.set_key(ctrl, true);
+        os.set_key(platform::VirtualKey::F9, true);
+        tick();
+        os.set_key(ctrl, false);
+        tick();  // Ctrl let go before F9: still no start
+        os.set_key(platform::VirtualKey::F9, false);
+        tick();
+        EXPECT_EQ(app->start_at, 0);
+    }
+}
+
+TEST_F(FishingLoop, ShowStatusThrottlesButForgetsItsTextWhenTheStatusIsSetDirectly) {
+    app->show_status("one");
+    clock.advance(0.05);
+    app->show_status("two");
+    EXPECT_EQ(app->status.get(), "one");
+    clock.advance(1.0);
+    app->stop();
+    app->show_status("one");
+    EXPECT_EQ(app->status.get(), "one");
+}
+
+TEST_F(FishingLoop, SteersTowardTheFishAndPulsesOverTheBar) {
+    start_playing();
+    scene(0.5, 0.75);  // far right of the bar
+    tick();
+    tick();
+    EXPECT_EQ(app->held, D);
+    EXPECT_EQ(os.events(), (std::vector<Event>{down(D)}));
+    EXPECT_NE(app->status.get().find("ACTIVE: "), std::string::npos);
+
+    // Over the bar but off centre: pulses of 20 ms on, 25 ms off.
+    os.clear_events();
+    scene(0.5, 0.57);
+    for (int i = 0; i < 12; ++i) tick();
+    int downs = 0;
+    for (const auto& e : os.events()) downs += e.down;
+    EXPECT_GE(downs, 1);
+    EXPECT_GT(os.events().size(), 2u);
+
+    // Bar lost: the key goes up at once.
+    scene(std::nullopt, std::nullopt);
+    tick();
+    EXPECT_FALSE(app->held);
+    EXPECT_TRUE(os.held_keys().empty());
+}
+
+TEST_F(FishingLoop, SpaceOncePerCheckpointWhenTheFishSitsStillInTheBar) {
+    start_playing();
+    scene(0.5, 0.5, true);
+    for (int i = 0; i < 10; ++i) tick();
+    const auto spaces = [&] {
+        int n = 0;
+        for (const auto& e : os.events()) n += e.scan == SPACE && e.down;
+        return n;
+    };
+    EXPECT_EQ(spaces(), 1);
+    EXPECT_TRUE(app->check_latched);
+    EXPECT_FALSE(os.held(SPACE));  // 40 ms later it went up
+    const std::string log = log_text("checkpoint_events.jsonl");
+    EXPECT_NE(log.find("\"reason\": \"sent\", \"preview\": false"), std::string::npos) << log;
+
+    // Gone for 4 ticks and back: the same checkpoint. Gone for 5: a new one.
+    scene(0.5, 0.5, false);
+    for (int i = 0; i < 4; ++i) tick();
+    scene(0.5, 0.5, true);
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_EQ(spaces(), 1);
+    scene(0.5, 0.5, false);
+    for (int i = 0; i < 5; ++i) tick();
+    scene(0.5, 0.5, true);
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_EQ(spaces(), 2);
+}
+
+TEST_F(FishingLoop, APromptKeyIsPressedOncePerAppearanceForSixtyMilliseconds) {
+    start_playing();
+    scene(0.5, 0.5, false, 'W');
+    for (int i = 0; i < 15; ++i) tick();
+    EXPECT_EQ(os.key_events(), (std::vector<Event>{down(W), up(W)}));
+    EXPECT_NE(app->status.get().find(" | ปุ่ม W"), std::string::npos);
+    // After a quarter second without it, the same letter counts as new.
+    scene(0.5, 0.5);
+    tick(0.3);
+    scene(0.5, 0.5, false, 'W');
+    tick();
+    EXPECT_TRUE(os.held(W));
+}
+
+TEST_F(FishingLoop, PreviewSendsNothingButLatches) {
+    app->preview_only.set(true);
+    press_f9();
+    os.set_foreground(GAME);
+    clock.advance(3.0);
+    tick();
+    ASSERT_TRUE(app->running);
+    os.clear_events();
+    scene(0.5, 0.8, true, 'E');
+    for (int i = 0; i < 10; ++i) tick();
+    scene(0.5, 0.5, true, 'E');
+    for (int i = 0; i < 10; ++i) tick();
+    EXPECT_TRUE(os.key_events().empty());
+    EXPECT_TRUE(app->check_latched);
+    EXPECT_EQ(app->status.get().rfind("PREVIEW: ", 0), 0u);
+}
+
+TEST_F(FishingLoop, LostRailStopsForQuotaOrPressesAutoEUpToItsLimit) {
+    // Quota protection: half a second after a seen round ends, the run stops; no E.
+    start_playing(true);
+    scene(0.5, 0.5);
+    tick();
+    scene(std::nullopt, std::nullopt);
+    const double lost_at = clock.monotonic() + 0.01;
+    while (app->running && clock.monotonic() < lost_at + 2) tick();
+    EXPECT_NEAR(clock.monotonic() - lost_at, 0.5, 0.011);
+    EXPECT_EQ(app->status.get(), bot::QUOTA_STOP_TEXT);
+    EXPECT_FALSE(os.held(E));
+
+    // Without it: E after 1 s, again every 3 s, and the 4th due press stops the run.
+    start_playing();
+    int presses = 0;
+    for (int i = 0; i < 1100 && app->running; ++i) {
+        tick();
+        if (os.held(E)) {
+            ++presses;
+            while (os.held(E)) tick();
+        }
+    }
+    EXPECT_EQ(presses, 3);
+    EXPECT_FALSE(app->running);
+    EXPECT_EQ(app->status.get(), bot::auto_e_limit_text(3));
+}
+
+TEST_F(FishingLoop, ARefusedKeyEndsTheRunWithEveryKeyUp) {
+    start_playing();
+    scene(0.5, 0.75);
+    tick();
+    tick();
+    ASSERT_TRUE(os.held(D));
+    os.refuse_scan(SPACE);
+    scene(0.5, 0.5, true);
+    for (int i = 0; i < 20 && app->running; ++i) tick();
+    EXPECT_FALSE(app->running);
+    EXPECT_EQ(app->status.get(), std::string("Error: ") + bot::KEY_REFUSED);
+    EXPECT_TRUE(os.held_keys().empty());
+    EXPECT_FALSE(app->busy());
+}
+
+TEST_F(FishingLoop, AStalePictureGivesNoDirection) {
+    start_playing();
+    scene(0.5, 0.75);
+    os.set_grabber([this](const platform::Box& b) {
+        clock.advance(0.081);
+        cv::Mat desktop(1080, 1920, CV_8UC3, cv::Scalar(28, 30, 36));
+        const auto l = minigame::layout(1920, 1080);
+        minigame::render_parts(l, true, 0.5, 0.75, false, std::nullopt).copyTo(desktop(l.region));
+        return desktop(cv::Rect(b.x0, b.y0, b.width(), b.height())).clone();
+    });
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_FALSE(app->held);
+    EXPECT_NE(app->status.get().find("ตรงปลาแล้ว"), std::string::npos) << app->status.get();
+}
+
+}  // namespace
