@@ -14,6 +14,7 @@
 
 #include "platform/win32/fault_handler.h"
 #include "platform/win32/text.h"
+#include "test_window.h"
 
 namespace {
 
@@ -86,6 +87,13 @@ int child(const std::vector<std::wstring>& args) {
         }
         write_all(args.at(2), std::to_string(pi.dwProcessId));
         ::Sleep(120 * 1000);
+        return 0;
+    }
+    if (mode == L"--child-window") {
+        // A window of another process: its handle goes to the file, then it lives until closed.
+        pelq_test::TestWindow window{platform::Rect{std::stoi(args.at(3)), std::stoi(args.at(4)), 300, 200}};
+        write_all(args.at(2), std::to_string(window.id()));
+        pelq_test::pump_until([&] { return !::IsWindow(window.hwnd()); }, 120);
         return 0;
     }
     if (mode == L"--child-crash") {

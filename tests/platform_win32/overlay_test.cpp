@@ -2,6 +2,7 @@
 // the foreground, hiding.
 #include <gtest/gtest.h>
 
+#include "platform/win32/input.h"
 #include "platform/win32/overlay.h"
 #include "platform/win32/window_info.h"
 #include "test_window.h"
@@ -62,6 +63,24 @@ TEST(Overlay, StaysHiddenUntilPlacedAndNeverTakesTheForeground) {
         pw::hide_window(overlay.id());
         EXPECT_TRUE(pump_until([&] { return !::IsWindowVisible(overlay.hwnd()); }));
     }
+    EXPECT_EQ(pw::foreground_window(), game.id());
+}
+
+TEST(Overlay, ClickOnTheOverlayReachesTheWindowBeneath) {
+    TestWindow game{Rect{100, 100, 800, 500}};
+    TestWindow overlay{Rect{0, 0, 10, 10}, 0, WS_POPUP};
+    ASSERT_TRUE(game.bring_to_front());
+    pw::make_overlay(overlay.id(), platform::Rgb{1, 2, 3});
+    pw::place_overlay(overlay.id(), Rect{200, 200, 300, 100});
+    ASSERT_TRUE(pump_until([&] { return ::IsWindowVisible(overlay.hwnd()) != FALSE; }));
+    ASSERT_TRUE(::SetCursorPos(250, 230));
+    ASSERT_TRUE(pump_until([&] { return pw::pointer() == platform::Point{250, 230}; }));
+    ASSERT_TRUE(pw::send_left_button(true));
+    ASSERT_TRUE(pw::send_left_button(false));
+    ASSERT_TRUE(pump_until([&] { return game.clicks.size() >= 2; })) << "the click did not reach the game";
+    EXPECT_EQ(game.clicks[0].x, 150);
+    EXPECT_EQ(game.clicks[0].y, 130);
+    EXPECT_TRUE(overlay.clicks.empty());
     EXPECT_EQ(pw::foreground_window(), game.id());
 }
 

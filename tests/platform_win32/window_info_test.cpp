@@ -3,6 +3,7 @@
 
 #include "platform/win32/handle.h"
 #include "platform/win32/overlay.h"
+#include "platform/win32/text.h"
 #include "platform/win32/window_info.h"
 #include "test_window.h"
 
@@ -28,6 +29,50 @@ TEST(WindowInfo, OwnWindowsTellThisProcess) {
     EXPECT_EQ(pw::own_pid(), ::GetCurrentProcessId());
     EXPECT_EQ(pw::window_pid(window.id()), pw::own_pid());
     EXPECT_EQ(pw::window_pid(NO_WINDOW), 0u);
+}
+
+// A window of another process, started here and ended when the test is done.
+class OtherProcessWindow {
+public:
+    OtherProcessWindow(int x, int y) {
+        std::wstring line = L"\"" + pw::widen(pelq_test::self_path()) + L"\" --child-window \"" + file_ + L"\" " +
+                            std::to_wstring(x) + L" " + std::to_wstring(y);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &child_)) {
+            throw std::runtime_error("cannot start the other process");
+        }
+        std::string text;
+        pump_until([&] {
+            text = pelq_test::read_utf8_file(file_);
+            return !text.empty();
+        }, 60);
+        if (!text.empty()) id = std::stoull(text);
+    }
+    ~OtherProcessWindow() {
+        ::TerminateProcess(child_.hProcess, 0);
+        ::WaitForSingleObject(child_.hProcess, 10000);
+        ::CloseHandle(child_.hProcess);
+        ::CloseHandle(child_.hThread);
+    }
+    DWORD pid() const { return child_.dwProcessId; }
+    platform::WindowId id = NO_WINDOW;
+
+private:
+    pelq_test::TempFolder dir_;
+    std::wstring file_ = dir_.file(L"hwnd.txt");
+    PROCESS_INFORMATION child_{};
+};
+
+TEST(WindowInfo, WindowOfAnotherProcessTellsThatProcess) {
+    OtherProcessWindow other{700, 300};
+    ASSERT_NE(other.id, NO_WINDOW) << "the other process showed no window";
+    EXPECT_EQ(pw::window_pid(other.id), other.pid());
+    EXPECT_NE(pw::window_pid(other.id), pw::own_pid());
+    EXPECT_TRUE(pw::window_exists(other.id));
+    EXPECT_EQ(pw::client_rect(other.id), (Rect{700, 300, 300, 200}));
+    EXPECT_TRUE(pump_until([&] { return pw::window_at({750, 350}) == other.id; }));
+    EXPECT_EQ(pw::window_pid(pw::window_at({750, 350})), other.pid());
 }
 
 TEST(WindowInfo, ClientRectIsTheClientAreaOnScreen) {

@@ -263,6 +263,8 @@ DWORD WINAPI writer_main(LPVOID) {
 // its way to the last handler) waits for that dump to be written, then goes on.
 void report(const char* marker, DWORD code, CONTEXT* context, int skip_frames) {
     if (dump_file == INVALID_HANDLE_VALUE) return;
+    // A fault of the writer itself: its dump is lost, and nobody is left to wait for.
+    if (writer_id != 0 && ::GetCurrentThreadId() == writer_id) return;
     if (::InterlockedCompareExchange(&state, 1, 0) != 0) {
         if (done_event != nullptr && state == 1) ::WaitForSingleObject(done_event, 30000);
         return;
@@ -273,6 +275,7 @@ void report(const char* marker, DWORD code, CONTEXT* context, int skip_frames) {
         ::WaitForSingleObject(done_event, 30000);
     } else {
         dump(request.marker, request.cause, request.code, request.thread_id, request.context, skip_frames);
+        if (done_event != nullptr) ::SetEvent(done_event);
     }
     state = 2;
 }

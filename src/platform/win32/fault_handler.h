@@ -2,7 +2,8 @@
 // The native fault dump of Windows: an unhandled exception in any thread, or an abort, writes a
 // marker line and the stacks of all threads (the faulting one first, as "Current thread") to
 // the file behind an already open C runtime descriptor. Then the system's own handling goes on
-// (the process ends as the fault would end it).
+// (the process ends as the fault would end it); after a stack overflow, which leaves no stack
+// for that, the process ends at once with the exception's code as its status.
 #include <filesystem>
 
 namespace platform::win32 {
