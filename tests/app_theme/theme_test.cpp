@@ -153,6 +153,21 @@ TEST_F(ThemeGui, FontsPaddingsAndTheTightFrame) {
     EXPECT_EQ(str({"font", "configure", "TkTooltipFont", "-size"}), "10");
 }
 
+TEST_F(ThemeGui, AMissingNamedFontStopsTheFontListButNotTheStyles) {
+    // This process's interpreter loses the font for good; ctest runs each case on its own.
+    in->call({"font", "delete", "TkMenuFont"});
+    const std::string heading = str({"font", "configure", "TkHeadingFont", "-family"});
+    const std::string caption_size = str({"font", "configure", "TkCaptionFont", "-size"});
+    Theme theme(tk::Widget::root(*in), dir, os);
+    EXPECT_NO_THROW(theme.apply());
+    EXPECT_EQ(str({"font", "configure", "TkDefaultFont", "-family"}), app_theme::FONT);
+    EXPECT_EQ(str({"font", "configure", "TkTextFont", "-size"}), "10");
+    EXPECT_EQ(str({"font", "configure", "TkHeadingFont", "-family"}), heading);
+    EXPECT_EQ(str({"font", "configure", "TkCaptionFont", "-size"}), caption_size);
+    EXPECT_EQ(lookup("Accent.TButton", "-background"), light().violet);
+    EXPECT_EQ(theme.toggle_text().get(), "โหมดมืด");
+}
+
 TEST_F(ThemeGui, PlainWidgetsMadeAfterASwitchTakeTheNewColours) {
     Theme theme(tk::Widget::root(*in), dir, os);
     theme.apply();
