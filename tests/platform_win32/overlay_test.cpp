@@ -2,6 +2,7 @@
 // the foreground, hiding.
 #include <gtest/gtest.h>
 
+#include "platform/win32/capture.h"
 #include "platform/win32/input.h"
 #include "platform/win32/overlay.h"
 #include "platform/win32/window_info.h"
@@ -40,6 +41,40 @@ TEST(Overlay, ColourKeyIsTheGivenColour) {
     ASSERT_TRUE(::GetLayeredWindowAttributes(overlay.hwnd(), &key, &alpha, &flags));
     EXPECT_EQ(key, RGB(1, 2, 3));
     EXPECT_TRUE(flags & LWA_COLORKEY);
+}
+
+TEST(Overlay, PixelsOfTheKeyColourShowTheWindowBeneath) {
+    const Rect game_at{100, 100, 400, 300};
+    TestWindow game{game_at};
+    const platform::Rgb key{1, 2, 3};
+    TestWindow overlay{Rect{0, 0, 10, 10}, 0, WS_POPUP};
+    overlay.fill = key;
+    pw::make_overlay(overlay.id(), key);
+    const Rect over{150, 150, 100, 80};
+    pw::place_overlay(overlay.id(), over);
+    ASSERT_TRUE(pump_until([&] { return overlay.paints > 0 && game.paints > 0; }));
+
+    const RECT& m = TestWindow::MARK;
+    std::string mismatch;
+    const bool settled = pump_until([&] {
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(over.width) * over.height * 3);
+        pw::grab_into(platform::Box{over.left, over.top, over.left + over.width, over.top + over.height}, rgb.data(),
+                      static_cast<std::size_t>(over.width) * 3);
+        mismatch.clear();
+        for (int y = 0; y < over.height && mismatch.empty(); ++y) {
+            for (int x = 0; x < over.width && mismatch.empty(); ++x) {
+                const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * over.width + x) * 3];
+                const platform::Rgb got{p[0], p[1], p[2]};
+                const bool marked = x >= m.left && x < m.right && y >= m.top && y < m.bottom;
+                const platform::Rgb want =
+                    marked ? overlay.mark
+                           : pelq_test::pattern_at(over.left + x - game_at.left, over.top + y - game_at.top);
+                if (!(got == want)) mismatch = "at " + std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+        return mismatch.empty();
+    });
+    EXPECT_TRUE(settled) << "overlay pixel wrong " << mismatch;
 }
 
 TEST(Overlay, StaysHiddenUntilPlacedAndNeverTakesTheForeground) {

@@ -74,6 +74,8 @@ TEST(Process, ZeroTimeOutStillReportsAFinishedChildOrKillsIt) {
     EXPECT_TRUE(r.timed_out);
 }
 
+// On Windows a console program started from a windowed one would open a console window without
+// CREATE_NO_WINDOW. (Wine shows no console window either way, so there this cannot fail.)
 TEST(Process, ChildHasNoConsoleWindow) {
     TempFolder dir;
     const std::wstring out = dir.file(L"console.txt");

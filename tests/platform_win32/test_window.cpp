@@ -59,6 +59,20 @@ void paint_pattern(HWND h) {
     ::EndPaint(h, &ps);
 }
 
+void paint_fill(HWND h, platform::Rgb fill, platform::Rgb mark) {
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(h, &ps);
+    RECT r{};
+    ::GetClientRect(h, &r);
+    HBRUSH background = ::CreateSolidBrush(RGB(fill.r, fill.g, fill.b));
+    ::FillRect(dc, &r, background);
+    ::DeleteObject(background);
+    HBRUSH square = ::CreateSolidBrush(RGB(mark.r, mark.g, mark.b));
+    ::FillRect(dc, &TestWindow::MARK, square);
+    ::DeleteObject(square);
+    ::EndPaint(h, &ps);
+}
+
 }  // namespace
 
 LRESULT CALLBACK TestWindow::procedure(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -84,7 +98,11 @@ LRESULT CALLBACK TestWindow::procedure(HWND h, UINT m, WPARAM w, LPARAM l) {
                 return 1;
             case WM_PAINT:
                 ++self->paints;
-                paint_pattern(h);
+                if (self->fill) {
+                    paint_fill(h, *self->fill, self->mark);
+                } else {
+                    paint_pattern(h);
+                }
                 return 0;
             default:
                 break;

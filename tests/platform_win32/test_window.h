@@ -2,6 +2,7 @@
 // Real windows for the tests, each recording the messages it receives, and a message pump that
 // waits on a condition.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,12 @@ public:
     // Brings it in front and waits until Windows says so.
     bool bring_to_front();
     void destroy();
+
+    // When set, the window paints this colour instead of the pattern, with a square of `mark`
+    // at MARK (client coordinates).
+    std::optional<platform::Rgb> fill;
+    platform::Rgb mark{200, 50, 50};
+    static constexpr RECT MARK{20, 20, 40, 40};
 
     std::vector<KeyMessage> keys;
     std::vector<ClickMessage> clicks;
