@@ -159,6 +159,10 @@ void log_exception(const std::exception_ptr& e) noexcept {
     }
 }
 
+void log_failure(const tk::Failure& failure) noexcept {
+    log_exception(failure.type, failure.message, failure.detail);
+}
+
 std::string utf8_prefix(std::string_view text, std::size_t count) {
     std::u32string points = core::decode_utf8(text);
     if (points.size() > count) points.resize(count);

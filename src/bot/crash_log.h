@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "tk/interp.h"
 
 namespace bot {
 
@@ -54,6 +55,9 @@ std::pair<std::string, std::string> describe_exception(const std::exception_ptr&
 // callback or Tcl's stack trace) goes on indented lines before the error line.
 void log_exception(std::string_view type_name, std::string_view message, std::string_view where = {}) noexcept;
 void log_exception(const std::exception_ptr& e) noexcept;
+// The toolkit's error handler: a failure of a callback or a Tcl background error as one
+// EXCEPTION record; the event loop goes on.
+void log_failure(const tk::Failure& failure) noexcept;
 
 // The first `count` characters (code points) of UTF-8 text.
 std::string utf8_prefix(std::string_view text, std::size_t count);

@@ -52,8 +52,7 @@ int run(int argc, char** argv) {
         tk::Interp in(tk::Interp::Options{"pelq", argc > 0 ? argv[0] : ""});
         tk::TkDialogs dialogs(in);
         bot::App app(*os, in, dialogs, core::system_clock(), bot::root(), {".", food_trial});
-        in.set_error_handler(
-            [](const tk::Failure& f) { bot::log_exception(f.type, f.message, f.detail); });
+        in.set_error_handler(bot::log_failure);
 
         tk::Timer offer;
         if (!smoke_test && !food_trial) {

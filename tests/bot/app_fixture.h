@@ -1,0 +1,71 @@
+#pragma once
+// The main window on the shared interpreter: each test builds its App on a toplevel of its
+// own, over the in-memory platform, with scripted question boxes and a data folder of its own.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "bot/app.h"
+#include "bot/crash_log.h"
+#include "core/clock.h"
+#include "core/files.h"
+#include "platform/fake/fake_platform.h"
+#include "tk/fake_dialogs.h"
+#include "tk/testing.h"
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        in = tk::testing::shared_interp();
+        if (!in) GTEST_SKIP() << tk::testing::skip_reason();
+        in->set_error_handler([this](const tk::Failure& f) {
+            failures.push_back(f);
+            bot::log_failure(f);
+        });
+        dir = std::filesystem::temp_directory_path() /
+              ("pelq-app-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        bot::init_root(dir);
+    }
+
+    void TearDown() override {
+        if (!in) return;
+        if (app) {
+            if (app->picker()) app->picker().destroy();
+            if (app->root.exists()) app->root.destroy();
+            app.reset();
+        }
+        in->update();
+        in->set_error_handler(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+
+    bot::App& make(bool food_trial = false) {
+        bot::App::Options o;
+        o.root_path = "." + in->unique_name("app");
+        o.food_trial = food_trial;
+        app = std::make_unique<bot::App>(os, *in, dialogs, clock, dir, o);
+        EXPECT_TRUE(wait_for([this] { return app->root.winfo("viewable").to_bool(); }));
+        return *app;
+    }
+
+    // Generous: only a broken GUI takes this long.
+    bool wait_for(const std::function<bool()>& done, double seconds = 10.0) { return in->run_until(done, seconds); }
+
+    std::string log_text() const { return core::read_file(dir / "crash-log.txt").value_or(""); }
+    void write_log(const std::string& text) const { core::write_file_atomic(dir / "crash-log.txt", text); }
+
+    tk::Interp* in = nullptr;
+    platform::fake::FakePlatform os;
+    tk::FakeDialogs dialogs;
+    core::FakeClock clock;
+    std::filesystem::path dir;
+    std::unique_ptr<bot::App> app;
+    std::vector<tk::Failure> failures;
+};

@@ -1,0 +1,254 @@
+// The main window as the user meets it: its tabs and controls, the commands behind them,
+// closing, the crash-report offer and the toolkit's error handler.
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "bot/fishing_text.h"
+#include "bot/game_input.h"
+
+namespace {
+
+using Kind = tk::FakeDialogs::Kind;
+
+std::vector<std::string> tab_titles(bot::App& app) {
+    std::vector<std::string> out;
+    for (const tk::Obj& tab : app.notebook.call({"tabs"}).to_list())
+        out.push_back(app.notebook.call({"tab", tab, "-text"}).str());
+    return out;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(AppTest, MainWindowShowsItsThreeTabsTitleSizeAndStandardArea) {
+    bot::App& a = make();
+    EXPECT_EQ(tab_titles(a), (std::vector<std::string>{"ตกปลา · F9 / F10", "อาหาร / น้ำ · F11", "สกิลอัตโนมัติ · Ctrl+F9"}));
+    EXPECT_EQ(in->call({"wm", "title", a.root.path()}).str(), "Pelq Fishing 3.4.2");
+    EXPECT_EQ(a.notebook.call({"select"}).str(), a.fish_page.path());
+
+    // Xvfb's screen is 1920 x 1080: the rail strip of the whole screen, the window 1250 x 890.
+    std::vector<std::string> roi;
+    for (const auto& v : a.roi) roi.push_back(v.get());
+    EXPECT_EQ(roi, (std::vector<std::string>{"388", "600", "1144", "52"}));
+    EXPECT_TRUE(wait_for([&] { return a.root.winfo_int("width") == 1250 && a.root.winfo_int("height") == 890; }))
+        << a.root.winfo("geometry").str();
+    EXPECT_EQ(in->call({"wm", "minsize", a.root.path()}).str(), "640 420");
+
+    EXPECT_NE(a.theme, nullptr);
+    EXPECT_FALSE(a.running);
+    EXPECT_EQ(a.start_at, 0);
+    EXPECT_FALSE(a.game);
+    EXPECT_FALSE(a.updating);
+    EXPECT_EQ(a.mode.get(), "Auto");
+    EXPECT_TRUE(a.preview_only.get());
+    EXPECT_TRUE(a.auto_start.get());
+    EXPECT_TRUE(a.protect_quota.get());
+    EXPECT_FALSE(a.diagnostic_consent.get());
+    EXPECT_EQ(a.character.get(), "ไม่ระบุ");
+    EXPECT_EQ(a.status.get(), bot::FISH_HINT_TEXT);
+    EXPECT_EQ(a.diagnostic_status.get(), bot::CONSENT_OFF_START_TEXT);
+    EXPECT_EQ(a.fish_options.path(), in->call({"winfo", "children", a.controls.path()}).to_list().at(0).str());
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(AppTest, UpdateButtonCarriesTheVersionExceptInFoodTrial) {
+    for (bool food_trial : {false, true}) {
+        bot::App& a = make(food_trial);
+        const std::string play = a.controls.path() + ".body.play";
+        std::vector<std::string> last_texts;
+        for (const tk::Obj& child : in->call({"pack", "slaves", play}).to_list())
+            last_texts.push_back(in->call({"winfo", "class", child}).str() == "TFrame"
+                                     ? ""
+                                     : in->call({child.str(), "cget", "-text"}).str());
+        ASSERT_FALSE(last_texts.empty());
+        if (food_trial) {
+            EXPECT_EQ(last_texts.back(), "รักษาโควต้า: เล่นทีละ 1 รอบแล้วหยุดให้ตรวจผล (แนะนำ)");
+            EXPECT_FALSE(a.update_button);
+        } else {
+            EXPECT_EQ(last_texts.back(), "ตรวจอัปเดต · 3.4.2");
+        }
+        a.root.destroy();
+    }
+}
+
+// Mending a stored "config.json": only one of the three mode names, exactly, is taken.
+TEST(StoredMode, TakesOnlyAnExactModeNameOfAnObject) {
+    struct Case {
+        std::optional<std::string> text;
+        const char* want;
+    };
+    const Case cases[] = {
+        {std::nullopt, "Auto"},
+        {R"({"roi": [1, 2, 3, 4], "mode": "Advanced"})", "Advanced"},
+        {R"({"mode": "Normal"})", "Normal"},
+        {R"({"mode": "advanced"})", "Auto"},
+        {R"({"mode": 2})", "Auto"},
+        {R"({"mode": null})", "Auto"},
+        {R"({"roi": [1, 2, 3, 4]})", "Auto"},
+        {R"({"mode": "Advanced")", "Auto"},  // syntax error
+        {R"(["mode", "Advanced"])", "Auto"},  // valid JSON, no object
+        {R"("Advanced")", "Auto"},
+        {"42", "Auto"},
+        {"", "Auto"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(bot::stored_mode(c.text), c.want) << c.text.value_or("(missing)");
+}
+
+TEST_F(AppTest, StoredModeIsShownWithoutAStopAndOtherJsonStartsAsAuto) {
+    for (const char* text : {R"({"mode": "Advanced"})", "[1, 2, 3]"}) {
+        core::write_file_atomic(dir / "config.json", text);
+        bot::App& a = make();
+        EXPECT_EQ(a.mode.get(), text[0] == '{' ? "Advanced" : "Auto") << text;
+        EXPECT_EQ(a.status.get(), bot::FISH_HINT_TEXT);  // restoring the mode stops nothing
+        a.root.destroy();
+    }
+}
+
+// Every run option stops the run when the user changes it; the consent box and the character
+// list do not.
+TEST_F(AppTest, ChangingAnyRunOptionStopsTheRun) {
+    bot::App& a = make();
+    const std::string play = a.controls.path() + ".body.play";
+    const std::string area = a.controls.path() + ".body.area";
+    const struct {
+        std::string widget;
+        bool stops;
+    } cases[] = {
+        {play + ".preview_only", true},
+        {play + ".auto_start", true},
+        {play + ".protect_quota", true},
+        {area + ".lock", true},
+        {play + ".row.stop", true},
+        {a.controls.path() + ".body.report.consent", false},
+    };
+    for (const auto& c : cases) {
+        a.status.set("running");
+        a.held = bot::SCAN_D;
+        os.send_key(bot::SCAN_D, true);
+        if (!c.stops) dialogs.answer_yes_no(false);
+        in->call({c.widget, "invoke"});
+        EXPECT_EQ(a.status.get(), c.stops ? bot::STOPPED_TEXT : "running") << c.widget;
+        EXPECT_EQ(os.held(bot::SCAN_D), !c.stops) << c.widget;
+    }
+    // Picking a mode, also the one shown, stops as well.
+    a.status.set("running");
+    in->call({"event", "generate", play + ".mode_row.mode_box", "<<ComboboxSelected>>"});
+    EXPECT_EQ(a.status.get(), bot::STOPPED_TEXT);
+    a.status.set("running");
+    in->call({"event", "generate", a.controls.path() + ".body.report.report_row.character", "<<ComboboxSelected>>"});
+    EXPECT_EQ(a.status.get(), "running");
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(AppTest, ConsentIsAskedOnlyWhenTicked) {
+    bot::App& a = make();
+    const std::string box = a.controls.path() + ".body.report.consent";
+    const struct {
+        bool answer_yes;
+        bool want_ticked;
+        const char* want_status;
+    } ticks[] = {{false, false, bot::CONSENT_OFF_TEXT}, {true, true, bot::CONSENT_ON_TEXT}};
+    for (const auto& t : ticks) {
+        dialogs.answer_yes_no(t.answer_yes);
+        in->call({box, "invoke"});  // ticks it
+        EXPECT_EQ(a.diagnostic_consent.get(), t.want_ticked);
+        EXPECT_EQ(a.diagnostic_status.get(), t.want_status);
+    }
+    ASSERT_EQ(dialogs.asked().size(), 2u);
+    EXPECT_EQ(dialogs.asked()[0].title, "ยินยอมส่งภาพเพื่อแก้ปัญหา");
+    EXPECT_TRUE(contains(dialogs.asked()[0].message, "\nยินยอมหรือไม่?"));
+    EXPECT_EQ(dialogs.asked()[0].parent, a.root.path());
+
+    in->call({box, "invoke"});  // unticks: no question
+    EXPECT_FALSE(a.diagnostic_consent.get());
+    EXPECT_EQ(a.diagnostic_status.get(), bot::CONSENT_OFF_TEXT);
+    EXPECT_EQ(dialogs.asked().size(), 2u);
+}
+
+TEST_F(AppTest, ClosingLogsReleasesTheKeysAndDestroysTheWindow) {
+    bot::App& a = make();
+    a.held = bot::SCAN_A;
+    os.send_key(bot::SCAN_A, true);
+    a.close();
+    EXPECT_FALSE(a.root.exists());
+    EXPECT_FALSE(os.held(bot::SCAN_A));
+    EXPECT_TRUE(contains(log_text(), " close() ถูกเรียก (กดปุ่มปิดหน้าต่าง/ระบบสั่งปิด)\r\n"));
+}
+
+// A failing step of close (here the key release, refused by the system) does not keep the
+// window open; the failure still reaches the error handler.
+TEST_F(AppTest, AFailingCloseStepStillDestroysTheWindow) {
+    bot::App& a = make();
+    a.held = bot::SCAN_A;
+    os.send_key(bot::SCAN_A, true);
+    os.refuse_next(1);
+    // The window manager's close request runs the handler Tk holds for it.
+    in->call({"eval", in->call({"wm", "protocol", a.root.path(), "WM_DELETE_WINDOW"})});
+    EXPECT_FALSE(a.root.exists());
+    EXPECT_TRUE(contains(log_text(), "close() ถูกเรียก"));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].message, bot::KEY_REFUSED);
+}
+
+// An error in a button command becomes an EXCEPTION record and the window stays usable.
+TEST_F(AppTest, ACallbackErrorIsLoggedAndTheLoopGoesOn) {
+    bot::App& a = make();
+    const std::string stop = a.controls.path() + ".body.play.row.stop";
+    a.held = bot::SCAN_D;
+    os.send_key(bot::SCAN_D, true);
+    os.refuse_next(1);
+    in->call({stop, "invoke"});
+    const std::string log = log_text();
+    EXPECT_TRUE(contains(log, " EXCEPTION ")) << log;
+    EXPECT_TRUE(contains(log, "bot::InputRefused: Windows rejected input. Check game/app privilege levels.\r\n\r\n"))
+        << log;
+
+    bool later = false;
+    tk::Timer t = in->after(20, [&] { later = true; });
+    EXPECT_TRUE(wait_for([&] { return later; }));
+    a.held = bot::SCAN_D;
+    in->call({stop, "invoke"});
+    EXPECT_EQ(a.status.get(), bot::STOPPED_TEXT);
+    EXPECT_FALSE(os.held(bot::SCAN_D));
+}
+
+const char* const START = "2026-12-20 10:00:00 --- เริ่มโปรแกรม 3.4.1 ---\r\n";
+const char* const NOW = "2026-12-21 09:00:00 --- เริ่มโปรแกรม 3.4.2 ---\r\n";
+
+TEST_F(AppTest, AnAbnormalPreviousRunIsOfferedAndLogged) {
+    bot::App& a = make();
+    write_log(std::string(START) + "2026-12-20 10:00:05 EXCEPTION bot::InputRefused: x\r\n\r\n" + NOW);
+    for (bool yes : {false, true}) {
+        a.status.set("running");
+        dialogs.answer_yes_no(yes);
+        a.offer_crash_report();
+        EXPECT_EQ(a.status.get(), yes ? bot::STOPPED_TEXT : "running");  // yes opens the log report
+    }
+    ASSERT_EQ(dialogs.asked().size(), 2u);
+    EXPECT_EQ(dialogs.asked()[0].title, "โปรแกรมปิดผิดปกติเมื่อครั้งก่อน");
+    EXPECT_EQ(dialogs.asked()[0].message,
+              "ครั้งที่แล้วโปรแกรมปิดโดยไม่ได้กดปิดเอง\n"
+              "ต้องการเปิดหน้าต่างส่งสรุปบันทึกให้แอดมินไหม (ดูและแก้ข้อความได้ก่อนกดส่ง)");
+    EXPECT_TRUE(contains(log_text(), " เสนอส่งบันทึก: 2026-12-20 10:00:00 v3.4.1 → ไม่มีบรรทัดจบ"));
+}
+
+TEST_F(AppTest, ANormalPreviousRunOrAFirstRunOffersNothing) {
+    bot::App& a = make();
+    for (std::string text : {std::string(START) + "2026-12-20 10:10:00 --- mainloop จบ (ปิดโปรแกรม) ---\r\n" + NOW,
+                             std::string(NOW), std::string()}) {
+        write_log(text);
+        a.offer_crash_report();
+        EXPECT_EQ(log_text(), text);
+    }
+    EXPECT_TRUE(dialogs.asked().empty());
+}
+
+TEST_F(AppTest, TheOfferSwallowsItsOwnErrors) {
+    bot::App& a = make();
+    write_log(std::string(START) + NOW);
+    // No answer queued: the question box fails; the offer ends quietly.
+    EXPECT_NO_THROW(a.offer_crash_report());
+    EXPECT_TRUE(failures.empty());
+}
+
+}  // namespace
