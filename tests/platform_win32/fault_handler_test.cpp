@@ -47,6 +47,7 @@ TEST(FaultHandler, DumpNamesTheFaultAndEveryThreadsStack) {
         std::optional<int> exit_code;
     } cases[] = {
         {"access", std::string(platform::WINDOWS_FAULT_MARKER) + ": access violation", std::nullopt},
+        {"null-call", std::string(platform::WINDOWS_FAULT_MARKER) + ": access violation", std::nullopt},
         {"overflow", std::string(platform::WINDOWS_FAULT_MARKER) + ": stack overflow",
          static_cast<int>(EXCEPTION_STACK_OVERFLOW)},
         {"abort", std::string(platform::FATAL_MARKER) + ": Aborted", 3},

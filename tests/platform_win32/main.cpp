@@ -53,8 +53,13 @@ __attribute__((noinline)) int recurse_deeply(int depth) {
     return recurse_deeply(depth + 1) + pad[0];
 }
 
+using Callback = void (*)();
+Callback volatile no_callback = nullptr;
+__attribute__((noinline)) void call_through() { no_callback(); }
+
 __attribute__((noinline)) void crash(const std::string& kind) {
     if (kind == "access") write_through_null(nullptr);
+    if (kind == "null-call") call_through();
     if (kind == "overflow") std::printf("%d\n", recurse_deeply(0));
     if (kind == "abort") std::abort();
 }

@@ -125,10 +125,11 @@ void walk(CONTEXT& ctx, Stack& stack) {
     stack.count = 0;
     while (stack.count < kMaxFrames) {
         const DWORD64 pc = ctx.Rip;
-        if (pc == 0) break;
+        // A call through a null pointer faults at address 0; its caller is still found below.
+        if (pc == 0 && stack.count > 0) break;
         stack.pc[stack.count++] = pc;
         DWORD64 image_base = 0;
-        PRUNTIME_FUNCTION function = ::RtlLookupFunctionEntry(pc, &image_base, nullptr);
+        PRUNTIME_FUNCTION function = pc != 0 ? ::RtlLookupFunctionEntry(pc, &image_base, nullptr) : nullptr;
         const DWORD64 sp = ctx.Rsp;
         if (function != nullptr) {
             PVOID handler_data = nullptr;
