@@ -89,6 +89,8 @@ TEST(FaultHandler, DumpNamesTheFaultAndEveryThreadsStack) {
                 section = "other";
             } else if (!line.empty()) {
                 EXPECT_TRUE(std::regex_match(line, frame)) << line;
+                // An offset past any module's size means an address was put to the wrong module.
+                EXPECT_EQ(line.find(" in 0xffff"), std::string::npos) << line;
                 ++frames;
                 if (section == "current") {
                     frames_after_current = true;

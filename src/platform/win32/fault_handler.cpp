@@ -183,7 +183,8 @@ void put_frame(DWORD64 pc) {
     HMODULE module = nullptr;
     wchar_t path[MAX_PATH];
     path[0] = L'\0';
-    if (::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    // Address 0 (a call through a null pointer) would name the program itself.
+    if (pc != 0 && ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                              reinterpret_cast<LPCWSTR>(pc), &module)) {
         const DWORD n = ::GetModuleFileNameW(module, path, MAX_PATH);
         if (n == 0 || n >= MAX_PATH) path[0] = L'\0';
