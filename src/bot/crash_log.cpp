@@ -143,7 +143,7 @@ void log_exception(std::string_view type_name, std::string_view message, std::st
         while (at < where.size()) {
             std::size_t end = where.find_first_of("\r\n", at);
             if (end == std::string_view::npos) end = where.size();
-            if (end > at) text += "  " + std::string(where.substr(at, end - at)) + "\n";
+            if (end > at) text += (text.empty() ? "in " : "  ") + std::string(where.substr(at, end - at)) + "\n";
             at = end + 1;
         }
         crash_log("EXCEPTION " + text + format_exception(type_name, message));

@@ -52,7 +52,8 @@ std::string format_exception(std::string_view type_name, std::string_view messag
 std::pair<std::string, std::string> describe_exception(const std::exception_ptr& e);
 
 // Writes "EXCEPTION " + the formatted error as one record. `where` (Tk's description of the
-// callback or Tcl's stack trace) goes on indented lines before the error line.
+// callback or Tcl's stack trace) comes first, as "in " + its first line and its other lines
+// indented, so that the error line stays the record's last.
 void log_exception(std::string_view type_name, std::string_view message, std::string_view where = {}) noexcept;
 void log_exception(const std::exception_ptr& e) noexcept;
 // The toolkit's error handler: a failure of a callback or a Tcl background error as one

@@ -199,8 +199,8 @@ TEST_F(AppTest, ACallbackErrorIsLoggedAndTheLoopGoesOn) {
     os.refuse_next(1);
     in->call({stop, "invoke"});
     const std::string log = log_text();
-    EXPECT_TRUE(contains(log, " EXCEPTION ")) << log;
-    EXPECT_TRUE(contains(log, "bot::InputRefused: Windows rejected input. Check game/app privilege levels.\r\n\r\n"))
+    EXPECT_TRUE(contains(log, " EXCEPTION in stop\r\n"
+                              "bot::InputRefused: Windows rejected input. Check game/app privilege levels.\r\n\r\n"))
         << log;
 
     bool later = false;

@@ -83,4 +83,53 @@ TEST_F(CrashLogTest, AMissingFolderLosesTheRecordSilently) {
     EXPECT_EQ(bot::open_crash_file(os, bot::root()), -1);
 }
 
+TEST_F(CrashLogTest, ACallbacksPlaceComesBeforeTheErrorLine) {
+    bot::log_exception("TclError", "bad", "invoked from\nwithin \"x\"");
+    EXPECT_NE(log_text().find(" EXCEPTION in invoked from\r\n  within \"x\"\r\nTclError: bad\r\n\r\n"), std::string::npos)
+        << log_text();
+}
+
+// What the next start makes of the run before it, from the log alone.
+TEST_F(CrashLogTest, PreviousRunIsAbnormalWhenItCrashedOrLeftNoEndLine) {
+    const std::string prev = "2026-12-20 10:00:00 --- เริ่มโปรแกรม 3.4.1 ---\r\n";
+    const std::string now = "2026-12-21 09:00:00 --- เริ่มโปรแกรม 3.4.2 ---\r\n";
+    const std::string error = "2026-12-20 10:00:05 EXCEPTION in stop\r\nbot::InputRefused: no\r\n\r\n";
+    const std::string dump =
+        "Fatal error: SIGSEGV (segmentation fault)\n\nCurrent thread 0x1 (most recent call first):\n"
+        "  File \"/opt/bin/SorelFishingBot\", line 0 in tick+0x10\n"
+        "  File \"C:\\\\app\\\\x.dll\", line 12 in run\n\n";
+    struct Case {
+        std::string text;
+        std::optional<std::string> want;
+    };
+    const Case cases[] = {
+        {"", std::nullopt},
+        {now, std::nullopt},
+        {prev + now, "2026-12-20 10:00:00 v3.4.1 → ไม่มีบรรทัดจบ (ถูกปิดจากภายนอก เช่น Task Manager/ไฟดับ หรือยังเปิดอยู่)"},
+        {prev + error + now,
+         "2026-12-20 10:00:00 v3.4.1 → ไม่มีบรรทัดจบ (ถูกปิดจากภายนอก เช่น Task Manager/ไฟดับ หรือยังเปิดอยู่)"
+         " · error 1 ครั้ง: bot::InputRefused: no"},
+        {prev + "2026-12-20 10:09:00 close() ถูกเรียก (กดปุ่มปิดหน้าต่าง/ระบบสั่งปิด)\r\n" + now, std::nullopt},
+        {prev + "2026-12-20 10:09:00 --- mainloop จบ (ปิดโปรแกรม) ---\r\n" + now, std::nullopt},
+        {prev + dump + now,
+         "2026-12-20 10:00:00 v3.4.1 → ล่ม: Fatal error: SIGSEGV (segmentation fault) ที่ SorelFishingBot:0 tick+0x10"
+         " ← x.dll:12 run"},
+        // A crash counts even after a close line: the dump came later.
+        {prev + "2026-12-20 10:09:00 close() ถูกเรียก (กดปุ่มปิดหน้าต่าง/ระบบสั่งปิด)\r\n" + dump + now,
+         "2026-12-20 10:00:00 v3.4.1 → ล่ม: Fatal error: SIGSEGV (segmentation fault) ที่ SorelFishingBot:0 tick+0x10"
+         " ← x.dll:12 run"},
+        // Only the run before the newest one counts.
+        {prev + now + "2026-12-21 09:30:00 --- mainloop จบ (ปิดโปรแกรม) ---\r\n" + now, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        core::write_file_atomic(bot::root() / "crash-log.txt", c.text);
+        EXPECT_EQ(bot::previous_abnormal(bot::root()), c.want) << c.text;
+    }
+}
+
+TEST(Utf8Prefix, CountsCharactersNotBytes) {
+    EXPECT_EQ(bot::utf8_prefix("ไม่มีบรรทัดจบ", 3), "ไม่");
+    EXPECT_EQ(bot::utf8_prefix("ab", 200), "ab");
+}
+
 }  // namespace
