@@ -41,7 +41,7 @@ bool make_dpi_aware() {
     calls.per_monitor_v2 = []() -> std::optional<bool> {
         using SetContextFn = BOOL(WINAPI*)(HANDLE);
         const auto set_context = optional_function<SetContextFn>(
-            ::GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext");
+            system_library(L"user32.dll"), "SetProcessDpiAwarenessContext");
         if (set_context == nullptr) return std::nullopt;
         // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
         return set_context(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4))) != 0;

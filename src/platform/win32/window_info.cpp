@@ -34,7 +34,7 @@ std::optional<Rect> client_rect(WindowId window) {
 std::optional<int> window_dpi(WindowId window) {
     using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
     static const auto get_dpi =
-        optional_function<GetDpiForWindowFn>(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow");
+        optional_function<GetDpiForWindowFn>(system_library(L"user32.dll"), "GetDpiForWindow");
     if (get_dpi == nullptr || window == NO_WINDOW) return std::nullopt;
     const UINT dpi = get_dpi(hwnd_of(window));
     if (dpi == 0) return std::nullopt;
