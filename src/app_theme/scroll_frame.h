@@ -8,6 +8,7 @@
 // burst of content size changes.
 //
 // GUI thread only. Not copyable or movable: bindings and timers refer to the object.
+#include <string>
 #include <vector>
 
 #include "tk/interp.h"

@@ -4,7 +4,6 @@
 #include <exception>
 #include <map>
 #include <stdexcept>
-#include <system_error>
 #include <utility>
 
 #include "app_icon/icon.h"
