@@ -55,7 +55,7 @@ TEST(Process, TimeOutEndsTheChildAndWhatItStarted) {
     TempFolder dir;
     const std::wstring pid_file = dir.file(L"grandchild.pid");
     const auto started = std::chrono::steady_clock::now();
-    const auto r = pw::run_process({self_path(), "--child-spawn-sleeper", pw::narrow(pid_file)}, 5);
+    const auto r = pw::run_process({self_path(), "--child-spawn-sleeper", pw::narrow(pid_file)}, 10);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_TRUE(r.timed_out);
     EXPECT_EQ(r.exit_code, -1);
@@ -69,7 +69,7 @@ TEST(Process, TimeOutEndsTheChildAndWhatItStarted) {
     }
 }
 
-TEST(Process, ZeroTimeOutStillReportsAFinishedChildOrKillsIt) {
+TEST(Process, ZeroTimeOutEndsARunningChild) {
     const auto r = pw::run_process({self_path(), "--child-sleep", "60"}, 0);
     EXPECT_TRUE(r.timed_out);
 }
