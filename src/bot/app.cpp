@@ -38,6 +38,10 @@ std::string stored_mode(const std::optional<std::string>& config_text) {
     return "Auto";
 }
 
+std::pair<int, int> main_window_size(int screen_width, int screen_height) {
+    return {std::min(1250, screen_width - 60), std::min(890, screen_height - 110)};
+}
+
 struct App::Pick {
     tk::Widget overlay;
     tk::Widget canvas;
@@ -127,10 +131,8 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
 
     // 17-18. Final title and size.
     in.call({"wm", "title", root.path(), version_text("Pelq Fishing ")});
-    const int w = root.winfo_int("screenwidth");
-    const int h = root.winfo_int("screenheight");
-    in.call({"wm", "geometry", root.path(),
-             std::to_string(std::min(1250, w - 60)) + "x" + std::to_string(std::min(890, h - 110))});
+    const auto [w, h] = main_window_size(root.winfo_int("screenwidth"), root.winfo_int("screenheight"));
+    in.call({"wm", "geometry", root.path(), std::to_string(w) + "x" + std::to_string(h)});
     in.call({"wm", "minsize", root.path(), 640, 420});
 
     // 19-21. Style what the tabs made, show the window, match the title bar.

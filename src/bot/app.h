@@ -62,6 +62,10 @@ inline constexpr const char* FISH_MODES[] = {"Auto", "Normal", "Advanced"};
 // FISH_MODES, else "Auto" (also for damaged text and for JSON that is not an object).
 std::string stored_mode(const std::optional<std::string>& config_text);
 
+// The main window's opening size on a screen of this size: at most 1250 x 890, leaving room
+// for the taskbar and the frame.
+std::pair<int, int> main_window_size(int screen_width, int screen_height);
+
 // The rail probe handed to the food/water tab: whether the rail shows in the standard strip
 // of the client rectangle. Keeps no state; any thread.
 bool food_rail_probe(platform::Platform& os, const platform::Rect& client);

@@ -101,6 +101,8 @@ int open_crash_file(platform::Platform& os, const std::filesystem::path& folder)
 }
 
 void crash_log(std::string_view text) noexcept {
+    // Before ROOT is set there is no log to write to (never the current folder).
+    if (root().empty()) return;
     try {
         auto line = core::local_stamp(core::system_clock().wall()) + crlf(text) + "\r\n";
         std::ofstream out(root() / CRASH_LOG_NAME, std::ios::binary | std::ios::app);

@@ -1,6 +1,8 @@
 // The main window as the user meets it: its tabs and controls, the commands behind them,
 // closing, the crash-report offer and the toolkit's error handler.
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_fixture.h"
@@ -68,6 +70,49 @@ TEST_F(AppTest, UpdateButtonCarriesTheVersionExceptInFoodTrial) {
             EXPECT_EQ(last_texts.back(), "ตรวจอัปเดต · 3.4.2");
         }
         a.root.destroy();
+    }
+}
+
+TEST(MainWindowSize, FollowsTheScreenAsDoesTheStandardArea) {
+    const struct {
+        int w, h;
+        std::pair<int, int> size;
+        bot::Box area;
+    } cases[] = {
+        {1920, 1080, {1250, 890}, {388, 600, 1144, 52}},
+        {1366, 768, {1250, 658}, {276, 427, 814, 37}},
+        {1280, 720, {1220, 610}, {259, 400, 763, 35}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bot::main_window_size(c.w, c.h), c.size) << c.w;
+        EXPECT_EQ(bot::default_roi(0, 0, c.w, c.h), c.area) << c.w;
+    }
+}
+
+// Below 1000 pixels the three boxes stand in one column; from 1000 up in two.
+TEST_F(AppTest, BoxesFollowTheWindowWidth) {
+    bot::App& a = make();
+    const std::string body = a.controls.path() + ".body.";
+    auto grid = [&](const char* box) {
+        std::map<std::string, std::string> out;
+        const auto items = in->call({"grid", "info", body + box}).to_list();
+        for (std::size_t i = 0; i + 1 < items.size(); i += 2) out[items[i].str()] = items[i + 1].str();
+        return out;
+    };
+    const struct {
+        int width;
+        const char* play_rowspan;
+        const char* area_row;
+        const char* area_column;
+        const char* report_row;
+    } cases[] = {{999, "1", "1", "0", "2"}, {1000, "2", "0", "1", "1"}, {998, "1", "1", "0", "2"}};
+    for (const auto& c : cases) {
+        in->call({"wm", "geometry", a.root.path(), std::to_string(c.width) + "x700"});
+        EXPECT_TRUE(wait_for([&] { return grid("area")["-row"] == c.area_row; })) << c.width;
+        EXPECT_EQ(grid("play")["-rowspan"], c.play_rowspan) << c.width;
+        EXPECT_EQ(grid("area")["-column"], c.area_column) << c.width;
+        EXPECT_EQ(grid("report")["-row"], c.report_row) << c.width;
+        EXPECT_EQ(grid("report")["-column"], "1" == std::string(c.area_column) ? "1" : "0") << c.width;
     }
 }
 

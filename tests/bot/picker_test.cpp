@@ -136,14 +136,21 @@ TEST_F(PickerTest, AClickWithoutMovementGivesAnEmptyArea) {
     EXPECT_EQ(roi(), (std::vector<std::string>{"700", "300", "0", "0"}));
 }
 
-// Escape (before or during a drag) and the window manager's close request both leave the
-// area as it was and bring the main window back.
+// Escape (before or during a drag), the window manager's close request and a release with no
+// press seen all leave the area as it was and bring the main window back.
 TEST_F(PickerTest, EscapeAndTheCloseRequestCancel) {
     make();
     const std::vector<std::string> before = roi();
-    enum { EscapeBefore, EscapeDuring, CloseRequest };
-    for (int way : {EscapeBefore, EscapeDuring, CloseRequest}) {
+    enum { EscapeBefore, EscapeDuring, CloseRequest, ReleaseWithoutPress };
+    for (int way : {EscapeBefore, EscapeDuring, CloseRequest, ReleaseWithoutPress}) {
         tk::Widget top = open_picker();
+        if (way == ReleaseWithoutPress) {
+            // The press began before the overlay showed.
+            in->call({"event", "generate", top.path() + ".surface", "<ButtonRelease-1>", "-x", 40, "-y", 40});
+            EXPECT_TRUE(main_back());
+            EXPECT_EQ(roi(), before);
+            continue;
+        }
         if (way == EscapeDuring) {
             pointer_to(400, 400);
             button(true);

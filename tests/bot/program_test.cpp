@@ -191,9 +191,31 @@ TEST_F(ProgramTest, ARunKilledFromOutsideIsSeenAsAbnormalAtTheNextStart) {
     ::kill(child, SIGKILL);
     wait_end(child);
     EXPECT_EQ(smoke_test(), 0);
+    EXPECT_FALSE(contains(log_text(), "เสนอส่งบันทึก"));  // the self-test run offers nothing
     const auto found = bot::previous_abnormal(root);
     ASSERT_TRUE(found);
     EXPECT_TRUE(contains(*found, " v3.4.2 → ไม่มีบรรทัดจบ")) << *found;
+}
+
+// A normal start after such a run writes the offer line, not before 2.5 s after its start.
+TEST_F(ProgramTest, TheNextNormalStartOffersTheReport) {
+    child = spawn({"--food-trial"});
+    main_window(child);
+    ::kill(child, SIGKILL);
+    wait_end(child);
+    const std::size_t before = log_text().size();
+    child = spawn({});
+    ASSERT_TRUE(until([&] { return contains(log_text(), " เสนอส่งบันทึก: "); }));
+    const std::string run = log_text().substr(before);
+    const auto offer = run.find(" เสนอส่งบันทึก: ");
+    ASSERT_GE(offer, 19u);
+    const std::string offered = run.substr(offer - 19, 19), started = run.substr(0, 19);
+    // Stamps have whole seconds: at least 2 s apart.
+    auto seconds = [](const std::string& s) {
+        return std::stoi(s.substr(11, 2)) * 3600 + std::stoi(s.substr(14, 2)) * 60 + std::stoi(s.substr(17, 2));
+    };
+    EXPECT_GE((seconds(offered) - seconds(started) + 86400) % 86400, 2) << run;
+    EXPECT_TRUE(contains(run, " v3.4.2 → ไม่มีบรรทัดจบ")) << run;
 }
 
 TEST_F(ProgramTest, ACrashLeavesTheFatalLineAndAStack) {
