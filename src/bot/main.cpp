@@ -31,24 +31,35 @@ int run(int argc, char** argv) {
         if (std::strcmp(argv[i], "--food-trial") == 0) food_trial = true;
     }
 
+    // Without a platform (no display) the window cannot be built either; that failure is
+    // logged like any other once the log exists.
     std::unique_ptr<platform::Platform> os;
+    std::exception_ptr no_platform;
     try {
         os = platform::make_platform();
         os->set_app_user_model_id("Pelq.Pelq Fishing Online");
         os->drop_current_dir_from_library_path();
+    } catch (...) {
+        no_platform = std::current_exception();
+    }
+
+    try {
         bot::init_root(bot::resolve_root(bot::process_env()));
     } catch (const std::exception& e) {
-        // Nothing can be logged yet: the log lives in the data folder.
+        // Nothing can be logged: the log lives in the data folder.
         std::fprintf(stderr, "SorelFishingBot: %s\n", e.what());
         return 1;
     }
 
-    const int crash_fd = bot::open_crash_file(*os, bot::root());
-    if (crash_fd >= 0) os->install_fault_handler(crash_fd);
+    if (os) {
+        const int crash_fd = bot::open_crash_file(*os, bot::root());
+        if (crash_fd >= 0) os->install_fault_handler(crash_fd);
+    }
     bot::crash_log(bot::start_line(app_version::VERSION));
     std::set_terminate(log_and_abort);
 
     try {
+        if (no_platform) std::rethrow_exception(no_platform);
         tk::Interp in(tk::Interp::Options{"pelq", argc > 0 ? argv[0] : ""});
         tk::TkDialogs dialogs(in);
         bot::App app(*os, in, dialogs, core::system_clock(), bot::root(), {".", food_trial});

@@ -46,10 +46,11 @@ protected:
         fs::remove_all(base);
     }
 
-    pid_t spawn(const std::vector<std::string>& args) {
+    pid_t spawn(const std::vector<std::string>& args, bool display = true) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setenv("LOCALAPPDATA", base.c_str(), 1);
+            if (!display) ::unsetenv("DISPLAY");
             std::vector<char*> argv;
             static std::string exe = PELQ_PROGRAM;
             argv.push_back(exe.data());
@@ -150,6 +151,17 @@ TEST_F(ProgramTest, SmokeTestBuildsTheWindowClosesItAndExitsZero) {
     EXPECT_LT(start, close);
     EXPECT_FALSE(contains(log, "mainloop จบ"));
     EXPECT_FALSE(contains(log, "EXCEPTION"));
+}
+
+// A window that cannot be built ends the process with a failure, on record.
+TEST_F(ProgramTest, WithoutADisplayTheFailureIsLoggedAndTheStatusIsNotZero) {
+    const int status = wait_end(spawn({"--smoke-test"}, false));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    const std::string log = log_text();
+    EXPECT_TRUE(contains(log, " --- เริ่มโปรแกรม 3.4.2 ---\r\n")) << log;
+    EXPECT_TRUE(contains(log, " EXCEPTION ")) << log;
+    EXPECT_FALSE(contains(log, "close() ถูกเรียก")) << log;
 }
 
 TEST_F(ProgramTest, TheLogIsEmptiedAtStartOnlyWhenOverTheCap) {
