@@ -131,6 +131,22 @@ TEST_F(InputTest, KeyStateFollowsEachHotkey) {
     }
 }
 
+TEST_F(InputTest, KeyStateFollowsScanCodeKeys) {
+    if (pelq_test::under_wine()) GTEST_SKIP() << "Wine keeps no key state for scan-code events";
+    using platform::VirtualKey;
+    struct Case {
+        int scan;
+        VirtualKey key;
+    } cases[] = {{0x43, VirtualKey::F9}, {0x44, VirtualKey::F10}, {0x57, VirtualKey::F11},
+                 {0x1d, VirtualKey::LeftCtrl}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(pw::send_key(c.scan, true));
+        EXPECT_TRUE(pump_until([&] { return pw::key_down(c.key); })) << "not down: " << c.scan;
+        ASSERT_TRUE(pw::send_key(c.scan, false));
+        EXPECT_TRUE(pump_until([&] { return !pw::key_down(c.key); })) << "still down: " << c.scan;
+    }
+}
+
 TEST_F(InputTest, KeyStateTellsTheTwoControlKeysApart) {
     using platform::VirtualKey;
     ASSERT_TRUE(send_virtual_key(VK_LCONTROL, true));

@@ -21,7 +21,12 @@ namespace {
 // The closing line that the test scripts read.
 class Tally : public testing::EmptyTestEventListener {
     void OnTestProgramEnd(const testing::UnitTest& unit) override {
-        std::printf("%d passed, %d failed\n", unit.successful_test_count(), unit.failed_test_count());
+        if (unit.skipped_test_count() > 0) {
+            std::printf("%d passed, %d failed, %d skipped\n", unit.successful_test_count(), unit.failed_test_count(),
+                        unit.skipped_test_count());
+        } else {
+            std::printf("%d passed, %d failed\n", unit.successful_test_count(), unit.failed_test_count());
+        }
         std::fflush(stdout);
     }
 };

@@ -74,9 +74,9 @@ TEST(Process, ZeroTimeOutEndsARunningChild) {
     EXPECT_TRUE(r.timed_out);
 }
 
-// On Windows a console program started from a windowed one would open a console window without
-// CREATE_NO_WINDOW. (Wine shows no console window either way, so there this cannot fail.)
+// Without CREATE_NO_WINDOW a console program started from a windowed one opens a console window.
 TEST(Process, ChildHasNoConsoleWindow) {
+    if (pelq_test::under_wine()) GTEST_SKIP() << "Wine gives no process a console window to find";
     TempFolder dir;
     const std::wstring out = dir.file(L"console.txt");
     const auto r = pw::run_process({self_path(), "--child-console", pw::narrow(out)}, 60);

@@ -75,6 +75,9 @@ private:
     HWND hwnd_ = nullptr;
 };
 
+// Whether these tests run under Wine, which lacks a few behaviours of Windows.
+bool under_wine();
+
 // This test program's own path, for starting it again as a child.
 std::string self_path();
 // A fresh folder under the temporary folder whose name holds Thai letters; removed with its
