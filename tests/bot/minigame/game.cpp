@@ -59,6 +59,7 @@ void Game::start_round() {
     pending_start_.reset();
     playing_ = true;
     ++round_;
+    per_round_.emplace_back(0, 0);
     round_start_ = t_;
     round_end_ = t_ + config_.round_seconds;
     bar_x_ = 0.5;
@@ -117,8 +118,16 @@ void Game::step(double dt) {
         if (fish_mode_ == Fish::Glide) {
             fish_mode_ = Fish::Rest;
             fish_until_ = now + uniform(0.4, 1.2);
-        } else if (now >= no_jump_until_ && on_bar && !steering && std::abs(bar_v_) < 0.02 &&
-                   uniform(0, 1) < 0.5) {
+        } else if (now >= no_jump_until_ && !(on_bar && !steering && now - last_steer_ > 0.15 &&
+                                               std::abs(bar_v_) < 0.02) &&
+                   jump_waits_ < 20) {
+            // A jump is due but the bar still moves: rest a little longer.
+            ++jump_waits_;
+            fish_until_ = now + 0.1;
+        } else if (now >= no_jump_until_ && jump_waits_ < 20) {
+            // Only from a still bar with no key in flight, so the next steering key-down
+            // answers the jump and nothing else.
+            jump_waits_ = 0;
             const double dist = BAR_WIDTH / 2 + uniform(0.06, 0.14);
             const bool room_right = bar_x_ + dist < 0.95;
             const bool room_left = bar_x_ - dist > 0.05;
@@ -127,8 +136,9 @@ void Game::step(double dt) {
             jumps_.push_back({-1, right ? D : A, false});
             fish_mode_ = Fish::Rest;
             fish_until_ = now + 1.0;
-            no_jump_until_ = now + 2.5;
+            no_jump_until_ = now + 1.8;
         } else {
+            jump_waits_ = 0;
             fish_mode_ = Fish::Glide;
             fish_target_ = uniform(0.08, 0.92);
             fish_speed_ = uniform(0.08, 0.28);
@@ -142,8 +152,11 @@ void Game::step(double dt) {
     }
 
     if (now - round_start_ >= 1.0) {
+        const bool inside = std::abs(fish_x_ - bar_x_) <= BAR_WIDTH / 2;
         ++samples_;
-        if (std::abs(fish_x_ - bar_x_) <= BAR_WIDTH / 2) ++inside_;
+        inside_ += inside;
+        ++per_round_.back().first;
+        per_round_.back().second += inside;
     }
 }
 
@@ -154,8 +167,11 @@ void Game::frame_shown(double t) {
 
 void Game::key(int scan, bool down, double t) {
     advance(t);
+    // Only the game's own keys count; the hotkeys meant for the player's tools do not.
+    if (scan != A && scan != D && scan != SPACE && scan != W && scan != E && scan != R) return;
     log_.emplace_back(down ? scan : -scan, t);
     if (!down) {
+        if (scan == A || scan == D) last_steer_ = t;
         if (held_.erase(scan)) ++ups_;
         else ++unmatched_ups_;
         return;
@@ -164,6 +180,7 @@ void Game::key(int scan, bool down, double t) {
     held_.insert(scan);
 
     if (scan == A || scan == D) {
+        last_steer_ = t;
         for (auto& j : jumps_)
             if (!j.answered && j.shown >= 0 && j.scan == scan) {
                 j.answered = true;
@@ -201,7 +218,10 @@ std::string Game::score_json() const {
     j["time"] = t_;
     j["playing"] = playing_;
     j["round"] = round_;
+    j["round_time"] = playing_ ? t_ - round_start_ : 0.0;
     j["inside_share"] = inside_share();
+    auto& rounds = j["rounds_inside"] = nlohmann::json::array();
+    for (const auto& [n, in] : per_round_) rounds.push_back(n ? static_cast<double>(in) / n : 0.0);
     j["samples"] = samples_;
     j["latency_samples"] = latencies_.size();
     j["latency_median"] = median_of(latencies_);

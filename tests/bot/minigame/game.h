@@ -99,6 +99,8 @@ private:
     enum class Fish { Glide, Rest } fish_mode_ = Fish::Rest;
     double fish_until_ = 0;
     double next_checkpoint_ = 0, next_badge_ = 0, no_jump_until_ = 0;
+    double last_steer_ = -1;  // the last A or D event
+    int jump_waits_ = 0;      // rests stretched while waiting for a still bar to jump from
 
     std::vector<Checkpoint> checkpoints_;
     std::vector<Badge> badges_;
@@ -106,6 +108,7 @@ private:
     std::vector<double> idle_e_;  // delay from the end of play to each E that started a round
 
     long samples_ = 0, inside_ = 0;
+    std::vector<std::pair<long, long>> per_round_;  // samples, inside
     int downs_ = 0, ups_ = 0, unmatched_ups_ = 0, stray_spaces_ = 0, stray_prompt_ = 0;
     std::vector<std::pair<int, double>> log_;  // scan (negative = up), time
     std::vector<double> latencies_;

@@ -1,0 +1,272 @@
+// The whole road of a fishing run against our minigame in a real X window: F9 by XTest, the
+// countdown ended on the minigame, steering, Space, prompt keys, Auto E, the quota stop and
+// F9 again, judged by the minigame's own score.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "bot/app.h"
+#include "bot/fishing_text.h"
+#include "core/clock.h"
+#include "core/files.h"
+#include "platform/platform.h"
+#include "tk/fake_dialogs.h"
+#include "tk/testing.h"
+
+// Xlib's macros clash with C++ names: X comes after everything else.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Minigame {
+    pid_t pid = -1;
+    unsigned long window = 0;
+    fs::path score;
+
+    nlohmann::json read() const {
+        const auto text = core::read_file(score);
+        if (!text) return {};
+        const auto j = nlohmann::json::parse(*text, nullptr, false);
+        return j.is_discarded() ? nlohmann::json{} : j;
+    }
+    void end() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+    }
+    ~Minigame() { end(); }
+};
+
+// Starts the minigame and waits for its window id (its first line of output).
+bool spawn(Minigame& mg, const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe(out) != 0) return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    mg.pid = pid;
+    std::string line;
+    pollfd p{out[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
+        char buf[64];
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        line.append(buf, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    if (line.rfind("window ", 0) != 0) return false;
+    mg.window = std::stoul(line.substr(7));
+    return mg.window != 0;
+}
+
+struct Scenario {
+    int width, height, x, y;
+    bool quota;
+    int rounds;
+    double round_seconds;
+    unsigned seed;
+};
+
+class FishingEndToEnd : public ::testing::TestWithParam<Scenario> {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (DISPLAY unset)";
+        in = tk::testing::shared_interp();
+        if (!in) GTEST_SKIP() << tk::testing::skip_reason();
+        dpy = XOpenDisplay(nullptr);
+        ASSERT_NE(dpy, nullptr);
+        os = platform::make_platform();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = info->name();
+        for (char& c : name)
+            if (c == '/') c = '-';
+        dir = fs::path(PELQ_BINARY_DIR) / "e2e" / name;
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data");
+    }
+    void TearDown() override {
+        if (app) {
+            app->tick_timer.cancel();
+            try {
+                app->release();
+            } catch (...) {
+            }
+            app->root.destroy();
+            app.reset();
+        }
+        if (dpy) {
+            XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, XK_F9), False, CurrentTime);
+            XCloseDisplay(dpy);
+        }
+    }
+
+    void f9(bool down) {
+        XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, XK_F9), down ? True : False, CurrentTime);
+        XSync(dpy, False);
+    }
+
+    // Runs the window's events (and so the fishing loop) until `done` or the time-out.
+    bool run_until(const std::function<bool()>& done, double seconds) { return in->run_until(done, seconds); }
+
+    tk::Interp* in = nullptr;
+    Display* dpy = nullptr;
+    std::unique_ptr<platform::Platform> os;
+    tk::FakeDialogs dialogs;
+    fs::path dir;
+    std::unique_ptr<bot::App> app;
+};
+
+TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
+    const Scenario s = GetParam();
+    bot::App::Options options;
+    options.root_path = in->unique_name(".e2e");
+    app = std::make_unique<bot::App>(*os, *in, dialogs, core::system_clock(), dir / "data", options);
+    app->preview_only.set(false);
+    app->protect_quota.set(s.quota);
+    app->auto_start.set(true);
+    in->update();
+
+    // The minigame comes up above the main window.
+    Minigame mg;
+    mg.score = dir / "score.json";
+    ASSERT_TRUE(spawn(mg, {PELQ_BINARY_DIR "/tests/bot/pelq_minigame_window", "--width", std::to_string(s.width),
+                           "--height", std::to_string(s.height), "--x", std::to_string(s.x), "--y",
+                           std::to_string(s.y), "--seed", std::to_string(s.seed), "--round",
+                           std::to_string(s.round_seconds), "--rounds", std::to_string(s.rounds), "--out",
+                           mg.score.string()}));
+
+    f9(true);
+    ASSERT_TRUE(run_until([&] { return app->start_at != 0; }, 5)) << app->status.get();
+    f9(false);
+    // The player switches to the game during the countdown (and stays there, should a
+    // window of ours come up meanwhile).
+    ASSERT_TRUE(run_until(
+        [&] {
+            if (os->foreground_window() != mg.window) {
+                XSetInputFocus(dpy, mg.window, RevertToParent, CurrentTime);
+                XSync(dpy, False);
+            }
+            return app->running;
+        },
+        10))
+        << app->status.get();
+
+    nlohmann::json score;
+    double stopped_at = 1e9;  // the minigame's time when the run ended
+    if (!s.quota) {
+        // Auto E opens round 1; after it, Auto E opens round 2, which F9 ends midway.
+        ASSERT_TRUE(run_until(
+            [&] {
+                score = mg.read();
+                return score.value("round", 0) >= s.rounds && score.value("round_time", 0.0) >= 3.0;
+            },
+            s.rounds * (s.round_seconds + 6) + 10))
+            << app->status.get() << "\n" << score.dump();
+        f9(true);
+        ASSERT_TRUE(run_until([&] { return !app->running; }, 5));
+        f9(false);
+        EXPECT_EQ(app->status.get(), bot::STOPPED_TEXT);
+    } else {
+        // Auto E opens the one round; when it ends, quota protection stops the run.
+        ASSERT_TRUE(run_until([&] { return !app->running; }, s.round_seconds + 15)) << app->status.get();
+        EXPECT_EQ(app->status.get(), bot::QUOTA_STOP_TEXT);
+    }
+    ASSERT_TRUE(run_until(
+        [&] {
+            score = mg.read();
+            return score.contains("held") && score["held"].empty();
+        },
+        5))
+        << score.dump();
+    run_until([] { return false; }, 0.5);  // the score file is rewritten every 0.2 s
+    score = mg.read();
+    stopped_at = score.value("time", 0.0);
+    // Nothing more goes out once the run has ended.
+    const int downs_at_stop = score.value("downs", 0);
+    run_until([] { return false; }, 1.5);
+    mg.end();
+    score = mg.read();
+    ASSERT_FALSE(score.empty());
+    std::cout << "minigame score: " << score.dump() << "\n";
+
+    EXPECT_EQ(score["downs"], downs_at_stop);
+    EXPECT_EQ(score["downs"], score["ups"]);
+    EXPECT_TRUE(score["held"].empty());
+    EXPECT_EQ(score["unmatched_ups"], 0);
+    EXPECT_EQ(score["stray_spaces"], 0);
+    EXPECT_EQ(score["stray_prompt_keys"], 0);
+
+    // The bar follows the fish through every whole round.
+    const auto& rounds = score["rounds_inside"];
+    ASSERT_GE(rounds.size(), 1u);
+    EXPECT_GE(rounds[0].get<double>(), 0.6);
+    if (s.quota) {
+        EXPECT_EQ(score["round"], 1);
+        EXPECT_EQ(score["idle_e_delays"].size(), 1u);  // the E that opened it, none after
+    } else {
+        EXPECT_EQ(score["round"], s.rounds);
+        ASSERT_GE(score["idle_e_delays"].size(), 2u);
+        const double after_round = score["idle_e_delays"][1];
+        EXPECT_GE(after_round, 0.9);
+        EXPECT_LE(after_round, 3.0);
+    }
+
+    // Space once per checkpoint, the right key once per badge (those the run saw whole).
+    int checkpoints = 0, badges = 0;
+    for (const auto& c : score["checkpoints"]) {
+        if (c["end"].get<double>() > stopped_at - 1.0) continue;
+        ++checkpoints;
+        EXPECT_EQ(c["spaces"], 1) << c.dump();
+    }
+    for (const auto& b : score["badges"]) {
+        if (b["start"].get<double>() + 0.7 > stopped_at - 1.0) continue;
+        ++badges;
+        EXPECT_EQ(b["right"], 1) << b.dump();
+        EXPECT_EQ(b["wrong"], 0) << b.dump();
+    }
+    EXPECT_GE(checkpoints, 1);
+    EXPECT_GE(badges, 2);
+
+    // The answer to a fish that jumps off the bar: generous bounds on a shared machine.
+    EXPECT_GE(score["latency_samples"].get<int>(), 1);
+    EXPECT_LT(score["latency_median"].get<double>(), 0.15);
+    EXPECT_LT(score["latency_p95"].get<double>(), 0.3);
+    std::ofstream(dir / "latency.txt") << "median " << score["latency_median"] << " p95 " << score["latency_p95"]
+                                       << " samples " << score["latency_samples"] << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FishingEndToEnd,
+                         ::testing::Values(Scenario{1920, 1080, 0, 0, false, 2, 18.0, 11},
+                                           Scenario{1280, 720, 200, 150, false, 2, 18.0, 12},
+                                           Scenario{1280, 720, 200, 150, true, 1, 10.0, 13}),
+                         [](const ::testing::TestParamInfo<Scenario>& p) {
+                             return std::to_string(p.param.width) + "x" + std::to_string(p.param.height) +
+                                    (p.param.quota ? "_QuotaStop" : "_AutoE");
+                         });
+
+}  // namespace
