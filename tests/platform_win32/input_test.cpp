@@ -118,14 +118,24 @@ bool send_virtual_key(int vk, bool down) {
     return ::SendInput(1, &in, sizeof in) == 1;
 }
 
+// Presses until the state shows the key down. Wine brings its key state into line with the X
+// server's keyboard when the focus arrives there, which can undo an injected press that came
+// just before; a press that never shows still fails.
+bool press_until_down(int vk, platform::VirtualKey key) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (!send_virtual_key(vk, true)) return false;
+        if (pump_until([&] { return pw::key_down(key); }, 1.5)) return true;
+    }
+    return false;
+}
+
 TEST_F(InputTest, KeyStateFollowsEachHotkey) {
     using platform::VirtualKey;
     for (VirtualKey key : {VirtualKey::F9, VirtualKey::F10, VirtualKey::F11, VirtualKey::LeftCtrl,
                            VirtualKey::RightCtrl}) {
         const int vk = static_cast<int>(key);
         EXPECT_FALSE(pw::key_down(key)) << vk;
-        ASSERT_TRUE(send_virtual_key(vk, true));
-        EXPECT_TRUE(pump_until([&] { return pw::key_down(key); })) << "not down: " << vk;
+        EXPECT_TRUE(press_until_down(vk, key)) << "not down: " << vk;
         ASSERT_TRUE(send_virtual_key(vk, false));
         EXPECT_TRUE(pump_until([&] { return !pw::key_down(key); })) << "still down: " << vk;
     }
@@ -149,8 +159,7 @@ TEST_F(InputTest, KeyStateFollowsScanCodeKeys) {
 
 TEST_F(InputTest, KeyStateTellsTheTwoControlKeysApart) {
     using platform::VirtualKey;
-    ASSERT_TRUE(send_virtual_key(VK_LCONTROL, true));
-    ASSERT_TRUE(pump_until([&] { return pw::key_down(VirtualKey::LeftCtrl); }));
+    ASSERT_TRUE(press_until_down(VK_LCONTROL, VirtualKey::LeftCtrl));
     EXPECT_FALSE(pw::key_down(VirtualKey::RightCtrl));
     EXPECT_FALSE(pw::key_down(VirtualKey::F9));
     ASSERT_TRUE(send_virtual_key(VK_LCONTROL, false));
