@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/executable.h"
 #include "tk/photo.h"
 
 namespace app_icon {
@@ -22,9 +23,8 @@ std::map<std::string, tk::Photo>& kept_icons() {
 std::vector<std::filesystem::path> folders() {
     std::vector<std::filesystem::path> out;
     out.push_back(std::filesystem::weakly_canonical(std::filesystem::absolute(PELQ_ICON_DIR)));
-    std::error_code ec;
-    const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-    if (!ec) out.push_back(exe.parent_path());
+    const auto exe = platform::executable_path();
+    if (!exe.empty()) out.push_back(exe.parent_path());
     return out;
 }
 

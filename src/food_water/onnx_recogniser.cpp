@@ -9,11 +9,8 @@
 #include <onnxruntime_cxx_api.h>
 #include <opencv2/imgproc.hpp>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "core/files.h"
+#include "platform/executable.h"
 #include "core/json_text.h"
 #include "food_water/ctc_decode.h"
 
@@ -23,19 +20,7 @@ namespace {
 
 constexpr const char* CONFIG_NAME = "recogniser.json";
 
-fs::path executable_folder() {
-#ifdef _WIN32
-    std::wstring buf(32768, L'\0');
-    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-    if (n == 0 || n >= buf.size()) return {};
-    buf.resize(n);
-    return fs::path(buf).parent_path();
-#else
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : exe.parent_path();
-#endif
-}
+fs::path executable_folder() { return platform::executable_path().parent_path(); }
 
 int int_field(const core::Json& doc, const char* name, int fallback, int lo, int hi,
               const fs::path& file) {
