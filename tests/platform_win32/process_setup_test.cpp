@@ -1,6 +1,10 @@
 // Process set-up calls, the dark title bar and the redraw switch.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/executable.h"
+
 #include <shobjidl.h>
 
 #include <vector>
@@ -128,3 +132,9 @@ TEST(ProcessSetup, RedrawSwitchOnAGoneWindowDoesNothing) {
 }
 
 }  // namespace
+
+TEST(ExecutablePath, NamesTheRunningProgram) {
+    const auto exe = platform::executable_path();
+    EXPECT_EQ(exe.filename(), std::filesystem::path(L"platform_win32_tests.exe")) << exe.string();
+    EXPECT_TRUE(exe.is_absolute());
+}
