@@ -129,6 +129,7 @@ public:
     std::optional<std::pair<int, int>> last_client_rect;
     double dpi_scale = 1.0;
     std::optional<platform::Rect> window_abs;
+    // The re-acquired rail strip, relative to the game's client origin so it follows the window.
     std::optional<platform::Rect> recovered_roi;
     double next_recovery_attempt = 0;
     std::array<int, 2> screen_dimensions{};

@@ -220,8 +220,11 @@ RoundEnd run_round(App& app) {
     app.keys[121] = manual;
 
     const bool pressed = os.key_down(platform::VirtualKey::F9);
-    const auto meaning = skill_core::classify_f9(pressed, os.key_down(platform::VirtualKey::LeftCtrl),
-                                                 os.key_down(platform::VirtualKey::RightCtrl), false);
+    // With F9 up the answer is none whatever Ctrl does, so Ctrl is asked only with F9 down.
+    const auto meaning =
+        pressed ? skill_core::classify_f9(true, os.key_down(platform::VirtualKey::LeftCtrl),
+                                          os.key_down(platform::VirtualKey::RightCtrl), false)
+                : std::nullopt;
     if (pressed && !meaning) {
         // Left Ctrl is our own tap: decide once it is up.
     } else if (meaning == skill_core::F9Meaning::Skill) {

@@ -90,7 +90,12 @@ struct Scenario {
     int rounds;
     double round_seconds;
     unsigned seed;
+    double shift = 0.0;  // the rail drawn this share of the height below its usual place
 };
+
+void PrintTo(const Scenario& s, std::ostream* os) {
+    *os << s.width << "x" << s.height << (s.quota ? " quota" : " auto-E") << " shift " << s.shift;
+}
 
 class FishingEndToEnd : public ::testing::TestWithParam<Scenario> {
 protected:
@@ -157,8 +162,8 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
     ASSERT_TRUE(spawn(mg, {PELQ_BINARY_DIR "/tests/bot/pelq_minigame_window", "--width", std::to_string(s.width),
                            "--height", std::to_string(s.height), "--x", std::to_string(s.x), "--y",
                            std::to_string(s.y), "--seed", std::to_string(s.seed), "--round",
-                           std::to_string(s.round_seconds), "--rounds", std::to_string(s.rounds), "--out",
-                           mg.score.string()}));
+                           std::to_string(s.round_seconds), "--rounds", std::to_string(s.rounds), "--shift",
+                           std::to_string(s.shift), "--out", mg.score.string()}));
 
     f9(true);
     ASSERT_TRUE(run_until([&] { return app->start_at != 0; }, 5)) << app->status.get();
@@ -178,7 +183,25 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
 
     nlohmann::json score;
     double stopped_at = 1e9;  // the minigame's time when the run ended
-    if (!s.quota) {
+    bool recovered = false;
+    if (s.shift != 0) {
+        // Nothing shows in the usual strip: after 4 s the bar is found in the whole window
+        // and play goes on there until the round is over; then F9 ends the run.
+        ASSERT_TRUE(run_until(
+            [&] {
+                recovered = recovered || app->recovered_roi.has_value();
+                score = mg.read();
+                return score.value("round", 0) >= 1 && !score.value("playing", true);
+            },
+            s.round_seconds + 15))
+            << app->status.get() << "\n" << score.dump();
+        EXPECT_TRUE(recovered);
+        f9(true);
+        ASSERT_TRUE(run_until([&] { return !app->running; }, 5));
+        f9(false);
+        const auto log = core::read_file(dir / "data" / "recovery_events.jsonl").value_or("");
+        EXPECT_NE(log.find("\"new_roi\": ["), std::string::npos) << log;
+    } else if (!s.quota) {
         // Auto E opens round 1; after it, Auto E opens round 2, which F9 ends midway.
         ASSERT_TRUE(run_until(
             [&] {
@@ -219,13 +242,16 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
     EXPECT_TRUE(score["held"].empty());
     EXPECT_EQ(score["unmatched_ups"], 0);
     EXPECT_EQ(score["stray_spaces"], 0);
-    EXPECT_EQ(score["stray_prompt_keys"], 0);
+    // Auto E may press once more while the rail is still being looked for.
+    EXPECT_LE(score["stray_prompt_keys"].get<int>(), s.shift != 0 ? 1 : 0);
 
-    // The bar follows the fish through every whole round.
+    // The bar follows the fish through every whole round (a shifted rail is found late).
     const auto& rounds = score["rounds_inside"];
     ASSERT_GE(rounds.size(), 1u);
-    EXPECT_GE(rounds[0].get<double>(), 0.6);
-    if (s.quota) {
+    EXPECT_GE(rounds[0].get<double>(), s.shift != 0 ? 0.5 : 0.6);
+    if (s.shift != 0) {
+        EXPECT_EQ(score["round"], 1);
+    } else if (s.quota) {
         EXPECT_EQ(score["round"], 1);
         EXPECT_EQ(score["idle_e_delays"].size(), 1u);  // the E that opened it, none after
     } else {
@@ -238,13 +264,15 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
 
     // Space once per checkpoint, the right key once per badge (those the run saw whole).
     int checkpoints = 0, badges = 0;
+    // Minigame time by which the shifted rail is surely found again (countdown, Auto E, 4 s).
+    const double found_by = s.shift != 0 ? 10.0 : 0.0;
     for (const auto& c : score["checkpoints"]) {
-        if (c["end"].get<double>() > stopped_at - 1.0) continue;
+        if (c["end"].get<double>() > stopped_at - 1.0 || c["start"].get<double>() < found_by) continue;
         ++checkpoints;
         EXPECT_EQ(c["spaces"], 1) << c.dump();
     }
     for (const auto& b : score["badges"]) {
-        if (b["start"].get<double>() + 0.7 > stopped_at - 1.0) continue;
+        if (b["start"].get<double>() + 0.7 > stopped_at - 1.0 || b["start"].get<double>() < found_by) continue;
         ++badges;
         EXPECT_EQ(b["right"], 1) << b.dump();
         EXPECT_EQ(b["wrong"], 0) << b.dump();
@@ -263,10 +291,11 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
 INSTANTIATE_TEST_SUITE_P(Sizes, FishingEndToEnd,
                          ::testing::Values(Scenario{1920, 1080, 0, 0, false, 2, 18.0, 11},
                                            Scenario{1280, 720, 200, 150, false, 2, 18.0, 12},
-                                           Scenario{1280, 720, 200, 150, true, 1, 10.0, 13}),
+                                           Scenario{1280, 720, 200, 150, true, 1, 10.0, 13},
+                                           Scenario{1920, 1080, 0, 0, false, 1, 20.0, 14, 0.08}),
                          [](const ::testing::TestParamInfo<Scenario>& p) {
                              return std::to_string(p.param.width) + "x" + std::to_string(p.param.height) +
-                                    (p.param.quota ? "_QuotaStop" : "_AutoE");
+                                    (p.param.shift != 0 ? "_RailMoved" : p.param.quota ? "_QuotaStop" : "_AutoE");
                          });
 
 }  // namespace

@@ -42,11 +42,11 @@ void draw_letter(cv::Mat& img, char letter, cv::Point centre, int side) {
 
 }  // namespace
 
-Layout layout(int cw, int ch) {
+Layout layout(int cw, int ch, double shift) {
     Layout l;
     l.client_width = cw;
     l.client_height = ch;
-    l.strip = cv::Rect(round_even(cw * 388 / 1920.0), round_even(ch * 600 / 1080.0),
+    l.strip = cv::Rect(round_even(cw * 388 / 1920.0), round_even(ch * 600 / 1080.0) + round_even(shift * ch),
                        round_even(cw * 1144 / 1920.0), round_even(ch * 52 / 1080.0));
     l.region = cv::Rect(l.strip.x, l.strip.y - 3 * l.strip.height, l.strip.width, 4 * l.strip.height);
     return l;

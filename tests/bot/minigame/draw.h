@@ -14,7 +14,9 @@ struct Layout {
     cv::Rect region;  // the band and the strip: what render() draws
 };
 
-Layout layout(int client_width, int client_height);
+// `shift` moves the rail down by that share of the client height, away from where the
+// player's tools expect it.
+Layout layout(int client_width, int client_height, double shift = 0.0);
 
 // Colours as RGB.
 cv::Vec3b background();

@@ -3,9 +3,11 @@
 // every 0.2 s and once more on SIGTERM.
 //
 //   pelq_minigame --width 1280 --height 720 --x 200 --y 150 --seed 7 --round 20 --rounds 2
-//                 --out score.json
+//                 --shift 0.08 --out score.json
 // Prints "window <id>" on its first line once the window is mapped.
+#include <sys/ipc.h>
 #include <sys/select.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +28,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 namespace {
 
@@ -51,6 +54,7 @@ void write_atomic(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
     int width = 1280, height = 720, x = 0, y = 0;
+    double shift = 0.0;
     minigame::Config config;
     std::string out = "minigame-score.json";
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -64,7 +68,11 @@ int main(int argc, char** argv) {
         else if (k == "--round") config.round_seconds = std::atof(v);
         else if (k == "--rounds") config.rounds = std::atoi(v);
         else if (k == "--out") out = v;
+        else if (k == "--shift") shift = std::atof(v);
     }
+    // One thread: OpenCV's worker pool spins between frames and would eat the CPU the
+    // player needs on a small machine.
+    cv::setNumThreads(0);
     std::signal(SIGTERM, on_signal);
     std::signal(SIGINT, on_signal);
 
@@ -92,12 +100,41 @@ int main(int argc, char** argv) {
     std::printf("window %lu\n", static_cast<unsigned long>(win));
     std::fflush(stdout);
 
-    const minigame::Layout layout = minigame::layout(width, height);
+    const minigame::Layout layout = minigame::layout(width, height, shift);
     GC gc = XCreateGC(dpy, win, 0, nullptr);
-    cv::Mat bgra(layout.region.height, layout.region.width, CV_8UC4);
-    XImage* image = XCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), ZPixmap, 0,
-                                 reinterpret_cast<char*>(bgra.data), bgra.cols, bgra.rows, 32,
-                                 static_cast<int>(bgra.step));
+    // Frames go through shared memory where the server offers it, so drawing 60 frames a
+    // second costs the server little and leaves it free for the player's grabs.
+    XShmSegmentInfo shm{};
+    XImage* image = nullptr;
+    cv::Mat bgra;
+    if (XShmQueryExtension(dpy)) {
+        image = XShmCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), ZPixmap, nullptr, &shm,
+                                layout.region.width, layout.region.height);
+        if (image) {
+            shm.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * image->height,
+                               IPC_CREAT | 0600);
+            shm.shmaddr = image->data = shm.shmid >= 0 ? static_cast<char*>(shmat(shm.shmid, nullptr, 0)) : nullptr;
+            shm.readOnly = False;
+            if (shm.shmid < 0 || shm.shmaddr == reinterpret_cast<char*>(-1) || !XShmAttach(dpy, &shm)) {
+                if (shm.shmid >= 0) shmctl(shm.shmid, IPC_RMID, nullptr);
+                image->data = nullptr;
+                XDestroyImage(image);
+                image = nullptr;
+            } else {
+                XSync(dpy, False);
+                shmctl(shm.shmid, IPC_RMID, nullptr);  // freed once both sides let go
+                bgra = cv::Mat(image->height, image->width, CV_8UC4, image->data,
+                               static_cast<std::size_t>(image->bytes_per_line));
+            }
+        }
+    }
+    const bool shared = image != nullptr;
+    if (!shared) {
+        bgra = cv::Mat(layout.region.height, layout.region.width, CV_8UC4);
+        image = XCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), ZPixmap, 0,
+                             reinterpret_cast<char*>(bgra.data), bgra.cols, bgra.rows, 32,
+                             static_cast<int>(bgra.step));
+    }
 
     minigame::Game game(config);
     const double t0 = now_s();
@@ -125,7 +162,10 @@ int main(int argc, char** argv) {
             game.advance(t);
             const cv::Mat rgb = minigame::render(game, layout);
             cv::cvtColor(rgb, bgra, cv::COLOR_RGB2BGRA);
-            XPutImage(dpy, win, gc, image, 0, 0, layout.region.x, layout.region.y, bgra.cols, bgra.rows);
+            if (shared)
+                XShmPutImage(dpy, win, gc, image, 0, 0, layout.region.x, layout.region.y, bgra.cols, bgra.rows, False);
+            else
+                XPutImage(dpy, win, gc, image, 0, 0, layout.region.x, layout.region.y, bgra.cols, bgra.rows);
             XSync(dpy, False);
             game.frame_shown(now_s() - t0);
             next_frame = std::max(next_frame + frame, t);
@@ -143,7 +183,12 @@ int main(int argc, char** argv) {
     }
     game.advance(now_s() - t0);
     write_atomic(out, game.score_json());
-    image->data = nullptr;  // the pixels belong to bgra
+    if (shared) {
+        XShmDetach(dpy, &shm);
+        XSync(dpy, False);
+        shmdt(shm.shmaddr);
+    }
+    image->data = nullptr;  // the pixels belong to bgra or to the shared segment
     XDestroyImage(image);
     XFreeGC(dpy, gc);
     XDestroyWindow(dpy, win);
