@@ -471,4 +471,45 @@ TEST_F(FishingLoop, AStalePictureGivesNoDirection) {
     EXPECT_NE(app->status.get().find("ตรงปลาแล้ว"), std::string::npos) << app->status.get();
 }
 
+TEST_F(FishingLoop, PreviewIsDrawnAtMostEveryTwelfthOfASecondAndOnlyWhenSeen) {
+    start_playing();
+    scene(0.5, 0.6);
+    tick();
+    ASSERT_TRUE(app->photo);
+    EXPECT_EQ(app->photo->width(), 750);
+    EXPECT_EQ(app->photo->height(), 34);
+    const double drawn = app->last_preview;
+    for (int i = 0; i < 11; ++i) tick();  // 0.11 s
+    EXPECT_EQ(app->last_preview, drawn);
+    tick();
+    tick();  // 0.13 s
+    EXPECT_GT(app->last_preview, drawn);
+
+    // Another tab in front: the picture is left as it was.
+    app->notebook.call({"select", app->pages[1]->frame().path()});
+    const double before = app->last_preview;
+    for (int i = 0; i < 20; ++i) tick();
+    EXPECT_EQ(app->last_preview, before);
+    EXPECT_FALSE(app->preview_visible());
+}
+
+TEST_F(FishingLoop, ABlankGrabNeverPressesEAndAMarkerAloneCountsAsSeen) {
+    start_playing();
+    cv::Mat black(1080, 1920, CV_8UC3, cv::Scalar(0, 0, 0));
+    os.set_desktop(black);
+    for (int i = 0; i < 200; ++i) tick();
+    EXPECT_TRUE(os.key_events().empty());
+    EXPECT_EQ(app->status.get(), std::string("ACTIVE: ") + bot::BLANK_TEXT);
+
+    scene(std::nullopt, std::nullopt, true);  // the marker with no bar and no fish
+    for (int i = 0; i < 200; ++i) tick();
+    EXPECT_TRUE(os.key_events().empty());
+    EXPECT_FALSE(app->missing_since);
+
+    scene(0.5, std::nullopt, true);  // the SPACE label hides the fish
+    for (int i = 0; i < 20; ++i) tick();
+    EXPECT_EQ(app->status.get(),
+              std::string("ACTIVE: ") + bot::HIDDEN_FISH_TEXT + bot::WAIT_SPACE_TEXT + " | CHECKPOINT");
+}
+
 }  // namespace
