@@ -339,14 +339,15 @@ TEST_F(FishingLoop, SteersTowardTheFishAndPulsesOverTheBar) {
     EXPECT_EQ(os.events(), (std::vector<Event>{down(D)}));
     EXPECT_NE(app->status.get().find("ACTIVE: "), std::string::npos);
 
-    // Over the bar but off centre: pulses of 20 ms on, 25 ms off.
-    os.clear_events();
+    // Over the bar but off centre: pulses of 20 ms on, 25 ms off, in whole ticks (here of
+    // 1/128 s, so no time falls on a boundary): 3 ticks down, 4 up.
     scene(0.5, 0.57);
-    for (int i = 0; i < 12; ++i) tick();
-    int downs = 0;
-    for (const auto& e : os.events()) downs += e.down;
-    EXPECT_GE(downs, 1);
-    EXPECT_GT(os.events().size(), 2u);
+    std::string held;
+    for (int i = 0; i < 21; ++i) {
+        tick(1.0 / 128);
+        held += os.held(D) ? 'D' : '_';
+    }
+    EXPECT_NE(held.find("DDD____DDD____"), std::string::npos) << held;
 
     // Bar lost: the key goes up at once.
     scene(std::nullopt, std::nullopt);
