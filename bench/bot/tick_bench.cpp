@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
 
 #include "bot/app.h"
 #include "core/clock.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr platform::WindowId GAME = 7;
 
 void BM_fishing_tick(benchmark::State& state) {
+    cv::setNumThreads(static_cast<int>(state.range(0)));  // 0: vision on this thread alone
     tk::Interp* in = tk::testing::shared_interp();
     if (!in) {
         state.SkipWithError("no X display for the main window");
@@ -56,7 +58,7 @@ void BM_fishing_tick(benchmark::State& state) {
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_fishing_tick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_fishing_tick)->ArgName("threads")->Arg(0)->Arg(-1)->Unit(benchmark::kMicrosecond);
 
 void BM_x11_grab(benchmark::State& state) {
     if (std::getenv("DISPLAY") == nullptr) {
