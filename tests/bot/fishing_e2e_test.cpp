@@ -284,7 +284,9 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
     // The reaction times are recorded for the figures; the bound only catches steering that
     // does not answer at all on a shared, noisy machine.
     EXPECT_GE(score["jumps_answered"].get<int>(), score["jumps"].get<int>() - 1);
-    if (score["latency_samples"].get<int>() > 0) EXPECT_LT(score["latency_median"].get<double>(), 0.5);
+    if (score["latency_samples"].get<int>() > 0) {
+        EXPECT_LT(score["latency_median"].get<double>(), 0.5);
+    }
     std::ofstream(dir / "latency.txt") << "median " << score["latency_median"] << " p95 " << score["latency_p95"]
                                        << " samples " << score["latency_samples"] << "\n";
 }
