@@ -69,9 +69,11 @@ protected:
         os.set_desktop(desktop);
     }
 
+    // One round; every round, whichever way it ends, arms the next one.
     void tick(double dt = 0.01) {
         clock.advance(dt);
         app->tick();
+        EXPECT_TRUE(app->tick_timer.pending());
         app->tick_timer.cancel();
     }
 
