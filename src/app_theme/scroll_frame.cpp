@@ -102,6 +102,9 @@ void ScrollFrame::settled() {
 
 void ScrollFrame::fit() {
     pending_.cancel();
+    // The window may be destroyed while this object lives on (closing the program): a fit
+    // that was already due has nothing left to size.
+    if (!canvas_.exists()) return;
     const int width = canvas_.winfo_int("width");
     const int height = canvas_.winfo_int("height");
     const int need_w = inner_.winfo_int("reqwidth");

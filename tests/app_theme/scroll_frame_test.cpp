@@ -129,4 +129,14 @@ TEST_F(ScrollFrameGui, DraggingTheEdgeFitsOnceItStops) {
     EXPECT_GT(item_width(*sf), before);
 }
 
+TEST_F(ScrollFrameGui, AFitDueAfterTheWindowIsGoneDoesNothing) {
+    auto sf = make(200, 100);
+    settle(*sf);
+    box.configure({"-height", 500});  // a fit is now due
+    in->update_idletasks();
+    top.destroy();
+    pass(400);  // the fit's timer has fired by now, on widgets that are gone
+    EXPECT_TRUE(failures.empty());
+}
+
 }  // namespace
