@@ -33,6 +33,8 @@ void LazyBox::resized() {
 }
 
 void LazyBox::apply() {
+    // A resize may fall due after the window was destroyed (closing the program).
+    if (!frame_.exists() || !child_.exists()) return;
     ready_ = true;
     const int width = std::max(1, frame_.winfo_int("width"));
     const int height = std::max(1, frame_.winfo_int("height"));

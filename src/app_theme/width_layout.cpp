@@ -25,6 +25,7 @@ private:
     }
 
     void apply() {
+        if (!label_.exists()) return;  // destroyed while the re-wrap was due
         const int wanted = std::max(least_, width_ - margin_);
         const std::string text = label_.cget("-wraplength").str();
         const int current = text.empty() ? 0 : tk::Obj(text).to_int();
@@ -62,6 +63,7 @@ private:
     }
 
     void arrange() {
+        if (!container_.exists()) return;  // destroyed while the re-grid was due
         const int width = top_.winfo_int("width");
         if (width <= 1) return;  // not laid out yet
         const bool wide = width >= breakpoint_;

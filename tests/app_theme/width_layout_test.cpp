@@ -96,6 +96,14 @@ TEST_F(FluidGui, DroppingTheHandleStopsFollowing) {
     EXPECT_EQ(wrap(label), 0);
 }
 
+TEST_F(FluidGui, ARewrapDueAfterTheLabelIsGoneDoesNothing) {
+    auto keep = app_theme::fluid(label);
+    parent_width(700);  // a re-wrap is now due
+    parent.destroy();
+    pass(200);
+    EXPECT_TRUE(failures.empty());
+}
+
 class ResponsiveGui : public GuiTest {
 protected:
     void SetUp() override {
@@ -196,6 +204,16 @@ TEST_F(ResponsiveGui, WideColumnsStayWhenNarrowHasNone) {
     resize(top, 900, 300);
     ASSERT_TRUE(wait_for([&] { return is_narrow(); }));
     EXPECT_EQ(weight(1), "3");
+}
+
+TEST_F(ResponsiveGui, ARegridDueAfterTheContainerIsGoneDoesNothing) {
+    auto keep = app_theme::responsive(body, wide, narrow, 1000, {}, {});
+    ASSERT_TRUE(wait_for([&] { return is_wide(); }));
+    resize(top, 800, 300);
+    ASSERT_TRUE(wait_for([&] { return top.winfo_int("width") == 800; }));  // a re-grid is due
+    body.destroy();
+    pass(400);
+    EXPECT_TRUE(failures.empty());
 }
 
 }  // namespace
