@@ -6,6 +6,8 @@
 #include <exception>
 #include <memory>
 
+#include <opencv2/core/utility.hpp>
+
 #include "app_version/version.h"
 #include "bot/app.h"
 #include "bot/crash_log.h"
@@ -24,6 +26,10 @@ namespace {
 }
 
 int run(int argc, char** argv) {
+    // The pictures of every tick are small: OpenCV's worker pool costs more in wake-ups than
+    // it saves, and would wake every core every 10 ms.
+    cv::setNumThreads(0);
+
     bool smoke_test = false;
     bool food_trial = false;
     for (int i = 1; i < argc; ++i) {
