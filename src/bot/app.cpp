@@ -9,9 +9,12 @@
 #include "app_icon/icon.h"
 #include "app_version/version.h"
 #include "bot/crash_log.h"
+#include "bot/overlay_views.h"
 #include "core/files.h"
 #include "core/json_reader.h"
 #include "core/rounding.h"
+#include "region_debug/region_debug.h"
+#include "status_overlay/status_overlay.h"
 
 namespace bot {
 namespace {
@@ -126,8 +129,14 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
     // 12. The fishing tab.
     build_fishing_tab();
 
-    // 13-16. The food/water tab, the Auto Skill tab, the status overlay and the debug frames
-    // are built here, in this order, once they exist.
+    // 13-14. The food/water tab and the Auto Skill tab are built here, in this order, once they
+    // exist.
+
+    // 15-16. The status overlay, then the debug frames; neither is guarded.
+    overlay = std::make_shared<status_overlay::StatusOverlay>(overlay_host(*this), fishing_view(*this),
+                                                              food_view(*this), data_dir, skill_view(*this));
+    region_debug = std::make_shared<::region_debug::RegionDebug>(overlay_host(*this), fishing_view(*this),
+                                                                 food_view(*this), skill_view(*this));
 
     // 17-18. Final title and size.
     in.call({"wm", "title", root.path(), version_text("Pelq Fishing ")});
@@ -447,8 +456,14 @@ void App::close() {
         }
     };
     step([] { crash_log(CLOSE_LINE); });
-    // The status overlay, the debug frames, the food/water tab and the Auto Skill tab close
-    // here, each in a step of its own, once they exist.
+    step([this] {
+        if (overlay) overlay->close();
+    });
+    step([this] {
+        if (region_debug) region_debug->close();
+    });
+    // The food/water tab and the Auto Skill tab close here, each in a step of its own, once
+    // they exist.
     step([this] { stop(); });
     step([this] {
         end_pick();

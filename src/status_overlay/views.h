@@ -1,0 +1,46 @@
+#pragma once
+// The main window and its three tabs as the two overlays read them. Each tab has a type of its
+// own, so a constructor that takes the fishing, food/water and Auto Skill tabs cannot be handed
+// them in the wrong order. Every reader is called afresh at each refresh, on the GUI thread.
+#include <functional>
+#include <optional>
+
+#include "core/clock.h"
+#include "platform/platform.h"
+#include "status_overlay/feature_state.h"
+#include "tk/widget.h"
+
+namespace status_overlay {
+
+// The main window: the parent of the overlay windows and owner of their timers.
+struct Host {
+    tk::Widget root;
+    platform::Platform& os;
+    const core::Clock& clock;
+    // Whether client rectangles come in physical pixels already (else scaled by DPI / 96).
+    bool dpi_aware = true;
+};
+
+struct FishingTab {
+    tk::Widget frame;  // where the overlays put their fishing-tab boxes
+    std::function<FeatureState()> state;
+    // The rail strip in screen pixels for this client rectangle; may throw.
+    std::function<platform::Rect(const platform::Rect& client)> rail;
+};
+
+struct FoodTab {
+    tk::Widget frame;  // the tab's inner frame
+    // None while the program has no food/water tab.
+    std::function<std::optional<FeatureState>()> state;
+    std::function<AreaMap()> rois;  // the number boxes by kind
+};
+
+struct SkillTab {
+    tk::Widget frame;  // the tab's inner frame; empty: no Auto Skill boxes
+    // None while the program has no Auto Skill tab.
+    std::function<std::optional<FeatureState>()> state;
+    std::function<AreaMap()> rois;       // the two skill bars by group
+    std::function<AreaMap()> ctrl_rois;  // the Left Ctrl counter and summon areas by slot
+};
+
+}  // namespace status_overlay
