@@ -4,12 +4,6 @@
 
 namespace skill_macro {
 
-// --- screen areas and capture ---
-
-void SkillPanel::select(Group) {}
-
-void SkillPanel::test() {}
-
 // --- run loop ---
 
 void SkillPanel::toggle() {
