@@ -14,6 +14,7 @@
 #include "core/json_reader.h"
 #include "core/rounding.h"
 #include "region_debug/region_debug.h"
+#include "skill_macro/skill_panel.h"
 #include "status_overlay/status_overlay.h"
 
 namespace bot {
@@ -129,8 +130,12 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
     // 12. The fishing tab.
     build_fishing_tab();
 
-    // 13-14. The food/water tab and the Auto Skill tab are built here, in this order, once they
-    // exist.
+    // 13. The food/water tab is built here once it exists.
+
+    // 14. The Auto Skill tab; its failure is the window's failure.
+    skill = std::make_shared<skill_macro::SkillPanel>(
+        *this, skill_frame, data_dir, [this](int scan, bool down) { item_key(scan, down); },
+        [this](bool down) { mouse_left(down); });
 
     // 15-16. The status overlay, then the debug frames; neither is guarded.
     overlay = std::make_shared<status_overlay::StatusOverlay>(overlay_host(*this), fishing_view(*this),
@@ -462,8 +467,10 @@ void App::close() {
     step([this] {
         if (region_debug) region_debug->close();
     });
-    // The food/water tab and the Auto Skill tab close here, each in a step of its own, once
-    // they exist.
+    // The food/water tab closes here, in a step of its own, once it exists.
+    step([this] {
+        if (skill) skill->close();
+    });
     step([this] { stop(); });
     step([this] {
         end_pick();

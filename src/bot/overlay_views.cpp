@@ -1,6 +1,8 @@
 #include "bot/overlay_views.h"
 
 #include "bot/app.h"
+#include "skill_core/vocabulary.h"
+#include "skill_macro/skill_panel.h"
 
 namespace bot {
 
@@ -32,13 +34,34 @@ status_overlay::FoodTab food_view(App& app) {
     return tab;
 }
 
-// The Auto Skill tab is not part of the program yet: likewise.
+// None while the Auto Skill tab is not there.
 status_overlay::SkillTab skill_view(App& app) {
     status_overlay::SkillTab tab;
     tab.frame = app.skill_frame;
-    tab.state = [] { return std::optional<status_overlay::FeatureState>(); };
-    tab.rois = [] { return status_overlay::AreaMap(); };
-    tab.ctrl_rois = [] { return status_overlay::AreaMap(); };
+    tab.state = [&app]() -> std::optional<status_overlay::FeatureState> {
+        if (!app.skill) return std::nullopt;
+        const skill_macro::SkillPanel& s = *app.skill;
+        status_overlay::FeatureState state;
+        state.target = s.target;
+        state.start_at = s.start_at;
+        state.running = s.running;
+        state.paused_at = s.paused_at;
+        state.preview = s.preview.get();
+        state.status = s.status.get();
+        return state;
+    };
+    tab.rois = [&app] {
+        status_overlay::AreaMap areas;
+        if (app.skill)
+            for (const auto& [group, area] : app.skill->rois) areas[std::string(skill_core::group_key(group))] = area;
+        return areas;
+    };
+    tab.ctrl_rois = [&app] {
+        status_overlay::AreaMap areas;
+        if (app.skill)
+            for (const auto& [slot, area] : app.skill->ctrl_rois) areas[std::string(skill_core::slot_name(slot))] = area;
+        return areas;
+    };
     return tab;
 }
 

@@ -1,7 +1,5 @@
 #include "status_overlay/overlay_window.h"
 
-#include <string>
-
 namespace status_overlay {
 
 OverlayWindow::OverlayWindow(const tk::Widget& root, platform::Platform& os,
@@ -13,6 +11,7 @@ OverlayWindow::OverlayWindow(const tk::Widget& root, platform::Platform& os,
     in.call({"wm", "overrideredirect", window_.path(), 1});
     in.call({"wm", "attributes", window_.path(), "-topmost", 1});
     content(window_);
+    // Tk makes the native window and its frame only when idle: both must exist from here on.
     in.update_idletasks();
     hwnd_ = os_.toplevel_of(static_cast<std::uint64_t>(window_.winfo("id").to_wide()));
     // Tells our own windows apart from the game's where the system does not record it.
@@ -22,16 +21,7 @@ OverlayWindow::OverlayWindow(const tk::Widget& root, platform::Platform& os,
     os_.make_overlay(hwnd_, KEY_RGB);
 }
 
-void OverlayWindow::place(const platform::Rect& screen) {
-    if (screen != told_) {
-        window_.interp().call({"wm", "geometry", window_.path(),
-                               std::to_string(screen.width) + "x" + std::to_string(screen.height) + "+" +
-                                   std::to_string(screen.left) + "+" + std::to_string(screen.top)});
-        window_.interp().update_idletasks();
-        told_ = screen;
-    }
-    os_.place_overlay(hwnd_, screen);
-}
+void OverlayWindow::place(const platform::Rect& screen) { os_.place_overlay(hwnd_, screen); }
 
 void OverlayWindow::hide() { os_.hide_window(hwnd_); }
 

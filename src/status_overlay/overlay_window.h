@@ -9,7 +9,6 @@
 //   w.place({x, y, width, height});   // every refresh that shows it
 //   w.hide();                          // every refresh that does not
 #include <functional>
-#include <optional>
 
 #include "platform/platform.h"
 #include "tk/widget.h"
@@ -43,7 +42,6 @@ private:
     platform::Platform& os_;
     tk::Widget window_;
     platform::WindowId hwnd_ = platform::NO_WINDOW;
-    std::optional<platform::Rect> told_;
 };
 
 }  // namespace status_overlay
