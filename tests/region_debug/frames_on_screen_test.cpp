@@ -1,0 +1,162 @@
+// The debug frames on a real X server: every area's frame drawn where the area lies on the
+// screen, in its colour, with its label, the overlap marks and the legend; clicks reach the game.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "core/clock.h"
+#include "platform/x_fixture.h"
+#include "region_debug/region_debug.h"
+#include "tk/testing.h"
+
+namespace {
+
+using pelq_test::pixel;
+
+cv::Vec3b rgb(const std::string& hex) {
+    const auto v = std::stoul(hex.substr(1), nullptr, 16);
+    return {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+}
+
+// Pixels within a small distance of a colour: text edges are blended.
+int near(const cv::Mat& shot, cv::Vec3b c, int tolerance = 40) {
+    int n = 0;
+    for (int y = 0; y < shot.rows; ++y)
+        for (int x = 0; x < shot.cols; ++x) {
+            const cv::Vec3b p = shot.at<cv::Vec3b>(y, x);
+            n += std::abs(p[0] - c[0]) + std::abs(p[1] - c[1]) + std::abs(p[2] - c[2]) <= tolerance;
+        }
+    return n;
+}
+
+class FramesOnScreen : public pelq_test::XFixture {
+protected:
+    void SetUp() override {
+        XFixture::SetUp();
+        if (IsSkipped()) return;
+        in = tk::testing::shared_interp();
+        if (!in) GTEST_SKIP() << tk::testing::skip_reason();
+        in->set_error_handler([this](const tk::Failure& f) { failures.push_back(f.type + ": " + f.message); });
+        main = tk::Widget::root(*in).make("toplevel", "");
+        in->call({"wm", "withdraw", main.path()});
+    }
+    void TearDown() override {
+        if (in) {
+            if (main.exists()) main.destroy();
+            in->update();
+            in->set_error_handler(nullptr);
+        }
+        XFixture::TearDown();
+    }
+
+    tk::Interp* in = nullptr;
+    tk::Widget main;
+    core::FakeClock clock;
+    std::vector<std::string> failures;
+};
+
+TEST_F(FramesOnScreen, EveryAreaIsFramedWhereItLiesInItsColourWithLabelsOverlapMarksAndLegend) {
+    const cv::Vec3b back(30, 30, 30);
+    Window game = make_window(200, 150, 1280, 720, pixel(back[0], back[1], back[2]));
+    focus(game);
+
+    const status_overlay::AreaMap food = {{"food", {0.6, 0.1, 0.1, 0.05}}, {"water", {0.75, 0.1, 0.1, 0.05}}};
+    const status_overlay::AreaMap bars = {{"a", {0.3, 0.85, 0.3, 0.06}}, {"b", {0.62, 0.85, 0.25, 0.06}}};
+    const status_overlay::AreaMap ctrl = {{"Q", {0.62, 0.11, 0.05, 0.05}}};  // over the food box
+    region_debug::RegionDebug debug(
+        {main, *platform, clock, true},
+        {main.make("ttk::frame", "fish"), {},
+         [](const platform::Rect& c) { return platform::Rect{c.left + 100, c.top + 500, 600, 30}; }},
+        {main.make("ttk::frame", "food"), {}, [&] { return food; }},
+        {main.make("ttk::frame", "skill"), {}, [&] { return bars; }, [&] { return ctrl; }});
+    for (const char* key : {"fishing", "food", "skill"}) {
+        debug.vars().at(key).set(true);
+        debug.toggled(key);
+    }
+    clock.advance(region_debug::RegionDebug::ARM_SECONDS);
+    ASSERT_TRUE(in->run_until([&] { return debug.target().has_value(); }, 10.0)) << debug.messages().at("food").get();
+    EXPECT_EQ(debug.target(), game);
+
+    const platform::Rect client{200, 150, 1280, 720};
+    const region_debug::RegionResult result = debug.collect(client);
+    ASSERT_EQ(result.regions.size(), 7u);
+    ASSERT_EQ(result.overlaps.size(), 1u);
+    const cv::Vec3b overlap = rgb(region_debug::COLORS.at("overlap"));
+
+    // Wait until the picture is on screen: the first frame's edge in its colour.
+    const region_debug::PixelRect first = *result.regions[0].rect;
+    cv::Mat screen;
+    ASSERT_TRUE(in->run_until(
+        [&] {
+            screen = platform->grab({0, 0, 1920, 1080});
+            return screen.at<cv::Vec3b>(first.y + first.h / 2, first.x) == rgb(result.regions[0].color);
+        },
+        10.0))
+        << "the frames never showed";
+    in->update();
+    screen = platform->grab({0, 0, 1920, 1080});
+    {
+        // For the eye: <build>/screenshots/debug-frames.png.
+        const auto folder = std::filesystem::path(PELQ_BINARY_DIR) / "screenshots";
+        std::filesystem::create_directories(folder);
+        cv::Mat bgr;
+        cv::cvtColor(screen(cv::Rect(client.left, client.top, client.width, client.height)), bgr, cv::COLOR_RGB2BGR);
+        cv::imwrite((folder / "debug-frames.png").string(), bgr);
+    }
+
+    for (const region_debug::DebugRegion& r : result.regions) {
+        SCOPED_TRACE(r.label);
+        ASSERT_TRUE(r.rect);
+        const auto [x, y, w, h] = *r.rect;
+        const cv::Vec3b colour = rgb(r.color);
+        auto at = [&](int px, int py) { return screen.at<cv::Vec3b>(py, px); };
+        if (r.dash) {
+            // Dashed: along the left edge some pixels are drawn and some show the game.
+            int drawn = 0, gaps = 0;
+            for (int py = y + 1; py < y + h - 1; ++py) (at(x, py) == colour ? drawn : gaps) += 1;
+            EXPECT_GT(drawn, h / 3);
+            EXPECT_GT(gaps, h / 10);
+        } else {
+            // The frame's four edges in its colour, 3 pixels wide, the inside untouched.
+            EXPECT_EQ(at(x, y + h / 2), colour);
+            EXPECT_EQ(at(x + w, y + h / 2), colour);
+            EXPECT_EQ(at(x + w / 2, y + h), colour);
+            EXPECT_EQ(at(x - 1, y + h / 2), colour);
+            EXPECT_EQ(at(x + 1, y + h / 2), colour);
+            EXPECT_EQ(at(x + w / 2, y + h / 2), back);
+        }
+        const bool clashing = r.label == result.overlaps[0].first || r.label == result.overlaps[0].second;
+        EXPECT_EQ(at(x + 4, y + h / 2) == overlap, clashing) << "overlap mark";
+        // The label above the frame, on its dark strip.
+        const cv::Mat label = screen(cv::Rect(x, y - 24, std::min(w, 120), 22));
+        EXPECT_GT(near(label, colour), 10) << "label text";
+        EXPECT_GT(near(label, rgb("#101018"), 0), 10) << "label strip";
+    }
+
+    // The legend: one row per area and one for the overlap, top left of the client area, each on
+    // its dark strip, in its colour.
+    const auto rows = region_debug::legend_lines(result);
+    ASSERT_EQ(rows.size(), 8u);
+    const cv::Mat legend = screen(cv::Rect(client.left + 10, client.top + 10, 500, 250));
+    EXPECT_GT(near(legend, rgb("#101018"), 0), 2000);
+    for (const auto& row : rows) EXPECT_GT(near(legend, rgb(row.color)), 10) << row.text;
+    const cv::Mat first_row = screen(cv::Rect(client.left + 12, client.top + 12, 400, 16));
+    EXPECT_GT(near(first_row, rgb(rows[0].color)), 10);
+    EXPECT_EQ(near(first_row, rgb(rows.back().color)), 0);
+
+    // A click inside a frame reaches the game; the game stays in front.
+    const auto food_box = *result.regions[2].rect;
+    warp(food_box.x + food_box.w / 2, food_box.y + food_box.h / 2);
+    drain();
+    ASSERT_TRUE(platform->send_left_button(true));
+    ASSERT_TRUE(platform->send_left_button(false));
+    XEvent e;
+    EXPECT_TRUE(wait_event(game, ButtonPress, &e));
+    EXPECT_EQ(platform->foreground_window(), game);
+    debug.close();
+    EXPECT_TRUE(failures.empty());
+}
+
+}  // namespace
