@@ -12,6 +12,8 @@
 #include "core/files.h"
 #include "core/json_reader.h"
 #include "core/rounding.h"
+#include "food_water/food_panel.h"
+#include "food_water/onnx_recogniser.h"
 
 namespace bot {
 namespace {
@@ -126,8 +128,16 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
     // 12. The fishing tab.
     build_fishing_tab();
 
-    // 13-16. The food/water tab, the Auto Skill tab, the status overlay and the debug frames
-    // are built here, in this order, once they exist.
+    // 13. The food/water tab.
+    food = std::make_shared<food_water::FoodPanel>(
+        food_water::FoodHost{root, user, clock, dpi_ok, [this] { return running || start_at != 0; },
+                             [this] { return updating; }, {}, {}},
+        food_frame, data_dir, [this](int scan, bool down) { item_key(scan, down); },
+        [this](const platform::Rect& client) { return food_rail_probe(user, client); },
+        [] { return food_water::open_percent_reader(); });
+
+    // 14-16. The Auto Skill tab, the status overlay and the debug frames are built here, in
+    // this order, once they exist.
 
     // 17-18. Final title and size.
     in.call({"wm", "title", root.path(), version_text("Pelq Fishing ")});
@@ -428,7 +438,8 @@ void App::offer_crash_report() {
 }
 
 void App::update_app() {
-    // The food/water and Auto Skill tabs stop here first, once they exist.
+    // The Auto Skill tab stops here too, once it exists.
+    if (food) food->stop();
     stop();
     updating = true;
     // The update window opens here and is waited for once it exists.
@@ -447,8 +458,11 @@ void App::close() {
         }
     };
     step([] { crash_log(CLOSE_LINE); });
-    // The status overlay, the debug frames, the food/water tab and the Auto Skill tab close
-    // here, each in a step of its own, once they exist.
+    // The status overlay and the debug frames close here, each in a step of its own, once
+    // they exist; the Auto Skill tab after the food/water tab.
+    step([this] {
+        if (food) food->close();
+    });
     step([this] { stop(); });
     step([this] {
         end_pick();

@@ -21,6 +21,7 @@
 #include "core/user_error.h"
 #include "key_prompts/badges.h"
 #include "key_prompts/glyphs.h"
+#include "food_water/food_panel.h"
 #include "skill_core/f9.h"
 
 namespace bot {
@@ -364,6 +365,10 @@ void App::tick() {
 }
 
 void App::start() {
+    if (food && food->blocks_fishing()) {
+        put_status(*this, FOOD_BLOCKS_TEXT);
+        return;
+    }
     if (updating) return;
     try {
         bounds();
