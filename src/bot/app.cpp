@@ -13,6 +13,8 @@
 #include "core/files.h"
 #include "core/json_reader.h"
 #include "core/rounding.h"
+#include "food_water/food_panel.h"
+#include "food_water/onnx_recogniser.h"
 #include "region_debug/region_debug.h"
 #include "skill_macro/skill_panel.h"
 #include "status_overlay/status_overlay.h"
@@ -130,7 +132,13 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
     // 12. The fishing tab.
     build_fishing_tab();
 
-    // 13. The food/water tab is built here once it exists.
+    // 13. The food/water tab.
+    food = std::make_shared<food_water::FoodPanel>(
+        food_water::FoodHost{root, user, clock, dpi_ok, [this] { return running || start_at != 0; },
+                             [this] { return updating; }, {}, {}},
+        food_frame, data_dir, [this](int scan, bool down) { item_key(scan, down); },
+        [this](const platform::Rect& client) { return food_rail_probe(user, client); },
+        [] { return food_water::open_percent_reader(); });
 
     // 14. The Auto Skill tab; its failure is the window's failure.
     skill = std::make_shared<skill_macro::SkillPanel>(
@@ -442,7 +450,8 @@ void App::offer_crash_report() {
 }
 
 void App::update_app() {
-    // The food/water and Auto Skill tabs stop here first, once they exist.
+    // The Auto Skill tab stops here too, once it exists.
+    if (food) food->stop();
     stop();
     updating = true;
     // The update window opens here and is waited for once it exists.
@@ -467,7 +476,9 @@ void App::close() {
     step([this] {
         if (region_debug) region_debug->close();
     });
-    // The food/water tab closes here, in a step of its own, once it exists.
+    step([this] {
+        if (food) food->close();
+    });
     step([this] {
         if (skill) skill->close();
     });

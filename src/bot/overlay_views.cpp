@@ -1,6 +1,8 @@
 #include "bot/overlay_views.h"
 
 #include "bot/app.h"
+#include "food_water/food_panel.h"
+#include "food_water/kind.h"
 #include "skill_core/vocabulary.h"
 #include "skill_macro/skill_panel.h"
 
@@ -24,13 +26,28 @@ status_overlay::FishingTab fishing_view(App& app) {
     return tab;
 }
 
-// The food/water tab is not part of the program yet: its boxes sit on its page, and it reports
-// no state and no areas until the tab exists.
+// None while the food/water tab is not there.
 status_overlay::FoodTab food_view(App& app) {
     status_overlay::FoodTab tab;
     tab.frame = app.food_frame;
-    tab.state = [] { return std::optional<status_overlay::FeatureState>(); };
-    tab.rois = [] { return status_overlay::AreaMap(); };
+    tab.state = [&app]() -> std::optional<status_overlay::FeatureState> {
+        if (!app.food) return std::nullopt;
+        const food_water::FoodPanel& f = *app.food;
+        status_overlay::FeatureState state;
+        state.target = f.target;
+        state.start_at = f.start_at;
+        state.running = f.running;
+        state.paused_at = f.paused_at;
+        state.preview = f.preview.get();
+        state.status = f.status.get();
+        return state;
+    };
+    tab.rois = [&app] {
+        status_overlay::AreaMap areas;
+        if (app.food)
+            for (const auto& [kind, area] : app.food->rois.items()) areas[std::string(food_water::kind_name(kind))] = area;
+        return areas;
+    };
     return tab;
 }
 
