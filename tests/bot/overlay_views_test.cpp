@@ -1,0 +1,91 @@
+// The main window's two overlays: their boxes on the three tabs, what they read of the tabs,
+// and their place in the close order.
+#include "bot/overlay_views.h"
+
+#include "app_fixture.h"
+#include "food_water/food_panel.h"
+#include "region_debug/region_debug.h"
+#include "skill_macro/skill_panel.h"
+#include "status_overlay/status_overlay.h"
+
+namespace {
+
+std::vector<std::string> packed(tk::Interp& in, const tk::Widget& frame) {
+    std::vector<std::string> out;
+    for (const tk::Obj& o : in.call({"pack", "slaves", frame.path()}).to_list()) out.push_back(o.str());
+    return out;
+}
+
+using OverlayWiring = AppTest;
+
+TEST_F(OverlayWiring, BoxesSitOnTopOfEveryTab) {
+    bot::App& a = make();
+    ASSERT_TRUE(a.overlay && a.region_debug);
+    const auto fish = packed(*in, a.fish_options);
+    ASSERT_EQ(fish.size(), 2u);
+    EXPECT_EQ(in->call({fish[0] + ".box", "cget", "-text"}).str(), region_debug::BOX_TEXT);
+    EXPECT_EQ(in->call({fish[1], "cget", "-text"}).str(), "แสดงสถานะตกปลาบนจอเกม");
+    struct Tab {
+        const tk::Widget& frame;
+        const char* box;
+    };
+    for (const Tab& t : {Tab{a.food_frame, "แสดงสถานะอาหาร/น้ำบนจอเกม"}, Tab{a.skill_frame, "แสดงสถานะสกิลอัตโนมัติบนจอเกม"}}) {
+        const auto rows = packed(*in, t.frame);
+        ASSERT_GT(rows.size(), 2u);
+        EXPECT_EQ(in->call({rows[0], "cget", "-text"}).str(), t.box);
+        EXPECT_EQ(in->call({rows[1] + ".box", "cget", "-text"}).str(), region_debug::BOX_TEXT);
+    }
+}
+
+TEST_F(OverlayWiring, OverlaysReadEachTabsStateAndAreas) {
+    bot::App& a = make();
+    os.add_window(7, 4242, {0, 0, 1920, 1080});
+    os.set_foreground(7);
+    a.game = 7;
+    a.status.set("Stopped — keys released");
+    a.food->status.set("อาหาร/น้ำ: พร้อม");
+    a.skill->preview.set(true);
+    a.skill->running = true;
+    a.overlay->tick();
+    ASSERT_TRUE(os.overlay(a.overlay->hwnd())->visible);
+    auto text = [&](std::size_t i) { return a.overlay->labels()[i].cget("-text").str(); };
+    EXPECT_EQ(text(0), "ตกปลา: หยุด · F9 เริ่ม\nStopped — keys released");
+    EXPECT_EQ(text(1), "อาหาร/น้ำ: หยุด · F11 เริ่ม\nอาหาร/น้ำ: พร้อม");
+    EXPECT_EQ(text(2).substr(0, text(2).find('\n')), "สกิล: ตรวจอย่างเดียว");
+    a.skill->running = false;
+
+    // The Auto Skill tab's game in front shows the overlay as well.
+    a.game.reset();
+    os.add_window(8, 4343, {0, 0, 1280, 720});
+    os.set_foreground(8);
+    a.overlay->tick();
+    EXPECT_FALSE(os.overlay(a.overlay->hwnd())->visible);
+    a.skill->target = 8;
+    a.overlay->tick();
+    EXPECT_TRUE(os.overlay(a.overlay->hwnd())->visible);
+
+    // The debug frames: the standard rail strip, the food box, the skill bar and a Ctrl area.
+    a.food->rois.set(food_water::Kind::water, {0.5, 0.1, 0.1, 0.05});
+    a.skill->rois[skill_core::Group::B] = {0.3, 0.8, 0.3, 0.05};
+    a.skill->ctrl_rois[skill_core::Slot::K2] = {0.7, 0.1, 0.05, 0.05};
+    for (const char* key : {"fishing", "food", "skill"}) a.region_debug->vars().at(key).set(true);
+    const auto result = a.region_debug->collect({0, 0, 1280, 720});
+    ASSERT_EQ(result.regions.size(), 7u);
+    EXPECT_EQ(result.regions[0].rect, (region_debug::PixelRect{259, 400, 763, 35}));
+    EXPECT_FALSE(result.regions[2].rect);
+    EXPECT_EQ(result.regions[3].rect, (region_debug::PixelRect{640, 72, 128, 36}));
+    EXPECT_EQ(result.regions[5].rect, (region_debug::PixelRect{384, 576, 384, 36}));
+    EXPECT_EQ(result.regions[6].label, "Ctrl ช่อง 2");
+    EXPECT_TRUE(result.regions[6].rect);
+}
+
+TEST_F(OverlayWiring, CloseEndsBothOverlaysBeforeTheTabs) {
+    bot::App& a = make();
+    a.close();
+    EXPECT_TRUE(a.overlay->closed());
+    EXPECT_TRUE(a.region_debug->closed());
+    EXPECT_TRUE(a.skill->closed);
+    EXPECT_TRUE(failures.empty());
+}
+
+}  // namespace
