@@ -1,6 +1,7 @@
 #include "bot/overlay_views.h"
 
 #include "bot/app.h"
+#include "bot/capture_area.h"
 #include "food_water/food_panel.h"
 #include "food_water/kind.h"
 #include "skill_core/vocabulary.h"
@@ -23,6 +24,10 @@ status_overlay::FishingTab fishing_view(App& app) {
         return s;
     };
     tab.rail = [&app](const platform::Rect& client) { return app.debug_rail(client); };
+    tab.grabbed = [&app](const platform::Rect& client) {
+        const platform::Box box = grab_box(app.debug_rail(client));
+        return platform::Rect{box.x0, box.y0, box.width(), box.height()};
+    };
     return tab;
 }
 

@@ -8,6 +8,11 @@
 
 namespace status_overlay {
 
+namespace {
+// Pixels between the window and the grabbed area.
+constexpr int CLEARANCE = 8;
+}  // namespace
+
 LineChoice read_choice(const std::optional<std::string>& text) {
     LineChoice c;
     if (!text) return c;
@@ -79,6 +84,21 @@ const char* row_color(const Row& row) { return row.running ? RUNNING_COLOR : IDL
 platform::Rect window_place(const platform::Rect& client, int height) {
     return {client.left + std::max(0, client.width - 414), client.top + std::max(0, client.height - height - 190), 400,
             height};
+}
+
+platform::Rect clear_of(const platform::Rect& place, const platform::Rect& client, const platform::Rect& grabbed) {
+    auto overlaps = [&](const platform::Rect& r) {
+        return r.left < grabbed.left + grabbed.width && grabbed.left < r.left + r.width &&
+               r.top < grabbed.top + grabbed.height && grabbed.top < r.top + r.height;
+    };
+    if (grabbed.width <= 0 || grabbed.height <= 0 || !overlaps(place)) return place;
+    platform::Rect below = place;
+    below.top = grabbed.top + grabbed.height + CLEARANCE;
+    if (below.top + below.height <= client.top + client.height) return below;
+    platform::Rect above = place;
+    above.top = grabbed.top - CLEARANCE - place.height;
+    if (above.top >= client.top) return above;
+    return place;
 }
 
 }  // namespace status_overlay

@@ -110,7 +110,17 @@ void StatusOverlay::refresh() {
     const platform::Rect client = game_window::client_rect(os, foreground, host_.dpi_aware);
     host_.root.interp().update_idletasks();
     const int height = window_->window().winfo_int("reqheight");
-    window_->place(window_place(client, height));
+    platform::Rect place = window_place(client, height);
+    if (fishing_tab_.grabbed) {
+        std::optional<platform::Rect> grabbed;
+        try {
+            grabbed = fishing_tab_.grabbed(client);
+        } catch (const std::exception&) {
+            // No usable capture area: nothing to keep clear of.
+        }
+        if (grabbed) place = clear_of(place, client, *grabbed);
+    }
+    window_->place(place);
 }
 
 void StatusOverlay::save() {

@@ -3,6 +3,7 @@
 #include "bot/overlay_views.h"
 
 #include "app_fixture.h"
+#include "bot/capture_area.h"
 #include "food_water/food_panel.h"
 #include "region_debug/region_debug.h"
 #include "skill_macro/skill_panel.h"
@@ -77,6 +78,23 @@ TEST_F(OverlayWiring, OverlaysReadEachTabsStateAndAreas) {
     EXPECT_EQ(result.regions[5].rect, (region_debug::PixelRect{384, 576, 384, 36}));
     EXPECT_EQ(result.regions[6].label, "Ctrl ช่อง 2");
     EXPECT_TRUE(result.regions[6].rect);
+}
+
+TEST_F(OverlayWiring, StatusLinesNeverCoverTheAreaTheFishingLoopGrabs) {
+    bot::App& a = make();
+    os.add_window(7, 4242, {200, 150, 1280, 720});
+    os.set_foreground(7);
+    a.game = 7;
+    a.status.set(std::string(300, 'x'));  // long lines: the tallest window
+    a.overlay->tick();
+    const platform::fake::Overlay& shown = *os.overlay(a.overlay->hwnd());
+    ASSERT_TRUE(shown.visible);
+    const platform::Box grabbed = bot::grab_box(a.debug_rail({200, 150, 1280, 720}));
+    const platform::Rect& r = *shown.placed;
+    const bool apart = r.left >= grabbed.x1 || r.left + r.width <= grabbed.x0 || r.top >= grabbed.y1 ||
+                       r.top + r.height <= grabbed.y0;
+    EXPECT_TRUE(apart) << r.left << "," << r.top << " " << r.width << "x" << r.height;
+    EXPECT_LE(r.top + r.height, 150 + 720);
 }
 
 TEST_F(OverlayWiring, CloseEndsBothOverlaysBeforeTheTabs) {

@@ -123,3 +123,28 @@ TEST(WindowPlace, LowerRightOfTheClientNeverPastItsTopLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClearOf, TheWindowKeepsOffTheAreaTheFishingLoopGrabs) {
+    struct Case {
+        const char* what;
+        platform::Rect place, client, grabbed, want;
+    };
+    // 1280 x 720 at (200, 150): the standard strip and its band.
+    const platform::Rect client{200, 150, 1280, 720};
+    const platform::Rect grabbed{459, 445, 763, 140};
+    const Case cases[] = {
+        {"over the strip: moved below it", {1066, 430, 400, 140}, client, grabbed, {1066, 593, 400, 140}},
+        {"no room below: moved above it", {1066, 430, 400, 280}, client, grabbed, {1066, 157, 400, 280}},
+        {"no room either way: left", {1066, 430, 400, 700}, client, grabbed, {1066, 430, 400, 700}},
+        {"beside the strip: left", {1230, 430, 400, 140}, client, grabbed, {1230, 430, 400, 140}},
+        {"touching its right edge only: left", {1222, 430, 400, 140}, client, grabbed, {1222, 430, 400, 140}},
+        {"no grabbed area: left", {1066, 430, 400, 140}, client, {0, 0, 0, 0}, {1066, 430, 400, 140}},
+        // 1920 x 1080: the lines already lie below the strip.
+        {"full HD: left", {1506, 830, 400, 60}, {0, 0, 1920, 1080}, {388, 444, 1144, 208}, {1506, 830, 400, 60}},
+    };
+    for (const Case& k : cases) EXPECT_EQ(status_overlay::clear_of(k.place, k.client, k.grabbed), k.want) << k.what;
+}
+
+}  // namespace
