@@ -193,6 +193,8 @@ TEST_F(BarPickerTest, EscapeCloseRequestAndAStrayReleaseStoreNothing) {
             p.close();
             continue;
         }
+        // On X11 a borderless window gets keys while the pointer is over it.
+        x.pointer_to(GX + 600, GY + 300);
         if (way == EscapeDuring) drag(GX + 200, GY + 550, GX + 563, GY + 605);
         if (way == CloseRequest) {
             x.close_request(*in, p.window().path());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bot/app_fixture.h"
+#include "core/user_error.h"
 #include "game_window/game_window.h"
 #include "skill_bar.h"
 #include "skill_macro/detection.h"
@@ -54,6 +55,29 @@ protected:
         });
     }
 };
+
+// Without DPI awareness the tab scales the game's client area by its DPI, each number on its
+// own, and the row boxes follow the scaled area.
+TEST_F(TabTest, TheGameWindowThroughTheTab) {
+    SkillPanel& t = tab();
+    app->dpi_ok = false;
+    os.window(GAME).client = {3, 7, 853, 427};
+    os.window(GAME).dpi = 144;
+    EXPECT_EQ(t.client_rect(GAME), (platform::Rect{4, 10, 1280, 640}));
+    EXPECT_EQ(t.foreground_target(), GAME);
+    t.target = GAME;
+    t.rois[Group::B] = {0.5, 0.5, 0.1875, 0.0625};
+    const Group b[] = {Group::B};
+    EXPECT_EQ(t.pixel_boxes(b), (std::vector<RowBox>{{Group::B, {644, 330, 884, 370}}}));
+    os.set_pointer(platform::Point{4 + 1279, 100});
+    EXPECT_TRUE(t.cursor_on_game());
+    os.set_pointer(platform::Point{4 + 1280, 100});
+    EXPECT_FALSE(t.cursor_on_game());
+    app->dpi_ok = true;
+    EXPECT_EQ(t.client_rect(GAME), (platform::Rect{3, 7, 853, 427}));
+    t.target.reset();
+    EXPECT_THROW(t.cursor_on_game(), core::UserError);
+}
 
 TEST_F(TabTest, TheDetectionTestWaitsThenShowsTheDrawnBar) {
     SkillPanel& t = tab();
