@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int WIDTH = 1280, HEIGHT = 720, X = 300, Y = 200;
-constexpr double FALL = 0.7, RAIL_FROM = 24, RAIL_TO = 30;
+constexpr double FALL = 0.7, RAIL_FROM = 24, RAIL_TO = 32;
 constexpr int LIMIT = 40, COOLDOWN = 20;
 constexpr int SCAN_FOOD = 47, SCAN_WATER = 34;
 
