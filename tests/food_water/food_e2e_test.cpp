@@ -254,9 +254,12 @@ TEST_F(FoodEndToEnd, UsesEachItemAtItsLimitYieldsToFishingAndPausesAwayFromTheGa
     EXPECT_LE(water_uses[0]["water"].get<int>(), LIMIT);
     EXPECT_GE(water_at - food_at, COOLDOWN - 0.5);  // the pause between uses
     EXPECT_GE(water_at, RAIL_TO);                    // not while the rail showed
-    for (const auto& e : log["events"])
-        if (e.contains("scan") && e["window"] == "other")
+    for (const auto& e : log["events"]) {
+        if (e.contains("scan") && e["window"] == "other") {
             EXPECT_NE(e["scan"].get<int>(), SCAN_FOOD) << e.dump();
+            EXPECT_NE(e["scan"].get<int>(), SCAN_WATER) << e.dump();
+        }
+    }
 
     // Each key held briefly; none while the game was not in front.
     double up_at = 0;
