@@ -19,9 +19,9 @@
 #include "core/json_text.h"
 #include "core/number_text.h"
 #include "core/user_error.h"
+#include "food_water/food_panel.h"
 #include "key_prompts/badges.h"
 #include "key_prompts/glyphs.h"
-#include "food_water/food_panel.h"
 #include "skill_core/f9.h"
 #include "skill_macro/skill_panel.h"
 

@@ -80,8 +80,7 @@ FoodPanel::FoodPanel(FoodHost host, const tk::Widget& parent, const std::filesys
     platform::Platform& user = host_.user;
     const core::Clock& clock = host_.clock;
     WorkerAccess access;
-    access.foreground = host_.worker_foreground ? host_.worker_foreground
-                                                : std::function<platform::WindowId()>([&user] { return user.foreground_window(); });
+    access.foreground = [this] { return front_.load(); };
     access.grab = [&user](const platform::Box& b) { return user.grab(b); };
     access.rail_probe = std::move(rail_probe);
     access.open_reader = std::move(open_reader);
@@ -281,6 +280,8 @@ void FoodPanel::tick() {
 
 void FoodPanel::run_tick(double now) {
     platform::Platform& user = host_.user;
+    const platform::WindowId front = user.foreground_window();
+    front_.store(front);
 
     const bool down = user.key_down(platform::VirtualKey::F11);
     const auto was = hotkeys.find(F11);
@@ -303,7 +304,7 @@ void FoodPanel::run_tick(double now) {
         if (!user.window_exists(*target)) {
             stop();
             status.set(GAME_CLOSED_TEXT);
-        } else if (user.window_minimised(*target) || user.foreground_window() != *target) {
+        } else if (user.window_minimised(*target) || front != *target) {
             pause(now);
         } else {
             resume(now);

@@ -8,6 +8,7 @@
 // the worker (read_worker.h) only grabs and recognises. One tab per process, built by the main
 // window after the fishing tab and kept until the process ends; its destructor joins the worker.
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -62,8 +63,6 @@ struct FoodHost {
     std::function<bool()> updating;      // the update window is open
     // Whether an area touches one of the Auto Skill tab's areas; empty while there is no such tab.
     std::function<bool(const Area&)> overlaps_skill;
-    // What the worker asks for the window in front; the platform's answer when empty.
-    std::function<platform::WindowId()> worker_foreground;
 };
 
 // One key event to the game; throws when the system refuses it.
@@ -165,6 +164,9 @@ private:
     std::vector<std::unique_ptr<Picker>> pickers_;
     std::vector<tk::Timer> pick_timers_;
     tk::Timer tick_timer_;
+    // The window in front as the last tick saw it: what the worker's focus tests compare with,
+    // since the platform's window queries belong to the GUI thread.
+    std::atomic<platform::WindowId> front_{platform::NO_WINDOW};
     std::unique_ptr<ReadWorker> worker_;
 };
 

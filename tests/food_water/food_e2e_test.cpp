@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int WIDTH = 1280, HEIGHT = 720, X = 300, Y = 200;
-constexpr double FALL = 0.7, RAIL_FROM = 24, RAIL_TO = 30;
+constexpr double FALL = 0.7, RAIL_FROM = 24, RAIL_TO = 32;
 constexpr int LIMIT = 40, COOLDOWN = 20;
 constexpr int SCAN_FOOD = 47, SCAN_WATER = 34;
 
@@ -254,9 +254,12 @@ TEST_F(FoodEndToEnd, UsesEachItemAtItsLimitYieldsToFishingAndPausesAwayFromTheGa
     EXPECT_LE(water_uses[0]["water"].get<int>(), LIMIT);
     EXPECT_GE(water_at - food_at, COOLDOWN - 0.5);  // the pause between uses
     EXPECT_GE(water_at, RAIL_TO);                    // not while the rail showed
-    for (const auto& e : log["events"])
-        if (e.contains("scan") && e["window"] == "other")
+    for (const auto& e : log["events"]) {
+        if (e.contains("scan") && e["window"] == "other") {
             EXPECT_NE(e["scan"].get<int>(), SCAN_FOOD) << e.dump();
+            EXPECT_NE(e["scan"].get<int>(), SCAN_WATER) << e.dump();
+        }
+    }
 
     // Each key held briefly; none while the game was not in front.
     double up_at = 0;

@@ -111,10 +111,7 @@ public:
         box(WATER_AREA, water);
         os.set_desktop(desktop.clone());
     }
-    void front(platform::WindowId w) {
-        os.set_foreground(w);
-        shown_front = w;
-    }
+    void front(platform::WindowId w) { os.set_foreground(w); }
     void hold_reads() {
         std::lock_guard lock(gate->mutex);
         gate->closed = true;
@@ -141,7 +138,7 @@ public:
         in->call({"toplevel", top.path()});
         in->call({"wm", "geometry", top.path(), "1000x700"});
         FoodHost host{top, os, clock, true, [this] { return fishing; }, [this] { return updating; },
-                      [this](const Area&) { return skill_overlap; }, [this] { return shown_front.load(); }};
+                      [this](const Area&) { return skill_overlap; }};
         panel = std::make_unique<FoodPanel>(
             host, top, dir,
             [this](int scan, bool down) {
@@ -190,7 +187,6 @@ public:
     tk::Widget top;
     std::unique_ptr<FoodPanel> panel;
     std::shared_ptr<LevelRecogniser::Gate> gate;
-    std::atomic<platform::WindowId> shown_front{platform::NO_WINDOW};
     std::atomic<bool> rail{false};
     std::atomic<int> opens{0};
     std::atomic<bool> fail_open{false};
