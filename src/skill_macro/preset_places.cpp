@@ -68,7 +68,7 @@ std::string place_name(std::string_view box_text, int index) {
         joined += c;
     }
     if (joined.empty()) return "พรีเซ็ต " + number(index);
-    return core::encode_utf8(first(std::move(joined), PRESET_NAME_MAX));
+    return core::encode_utf8(first(std::move(joined), static_cast<std::size_t>(PRESET_NAME_MAX)));
 }
 
 bool name_clashes(const PresetPlaces& places, int index, std::string_view name) {
@@ -89,7 +89,8 @@ std::string unique_preset_name(const PresetPlaces& places, std::string_view name
     std::string candidate(name);
     for (int counter = 2; taken.contains(candidate); ++counter) {
         const std::u32string suffix = core::decode_utf8(" (" + std::to_string(counter) + ")");
-        const std::size_t keep = PRESET_NAME_MAX > suffix.size() ? PRESET_NAME_MAX - suffix.size() : 0;
+        const std::size_t max = static_cast<std::size_t>(PRESET_NAME_MAX);
+        const std::size_t keep = max > suffix.size() ? max - suffix.size() : 0;
         candidate = core::encode_utf8(first(base, keep) + suffix);
     }
     return candidate;

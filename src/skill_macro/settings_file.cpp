@@ -47,7 +47,7 @@ bool usable_member(const std::string& key, const core::Json& value) {
     if (key == "preset_index") return core::json_whole(value, true).has_value();
     if (key == "presets") {
         if (!value.is_array()) return false;
-        const std::size_t n = std::min(value.size(), PRESET_COUNT);
+        const std::size_t n = std::min<std::size_t>(value.size(), PRESET_COUNT);
         for (std::size_t i = 0; i < n; ++i) {
             if (!value[i].is_null() && !usable_place(value[i])) return false;
         }
@@ -105,7 +105,7 @@ const core::Json& stored_area(const core::Json& record, std::string_view group) 
 void read_places(const core::Json& record, PresetPlaces& places) {
     const core::Json& stored = member(record, "presets");
     if (!stored.is_array()) return;
-    const std::size_t n = std::min(stored.size(), PRESET_COUNT);
+    const std::size_t n = std::min<std::size_t>(stored.size(), PRESET_COUNT);
     for (std::size_t i = 0; i < n; ++i) {
         const core::Json& entry = stored[i];
         if (!usable_place(entry)) continue;

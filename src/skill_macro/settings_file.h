@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/json_text.h"
+#include "skill_macro/constants.h"
 
 namespace skill_macro {
 
@@ -19,9 +20,6 @@ inline constexpr std::string_view SETTINGS_FILE = "skill-macro.json";
 // The largest file read. Four places and the form, every slot with the largest counter
 // picture, come to under 400 kB; anything far past that is not ours.
 inline constexpr std::size_t SETTINGS_MAX_BYTES = 4u << 20;
-
-inline constexpr std::size_t PRESET_COUNT = 4;
-inline constexpr std::size_t PRESET_NAME_MAX = 24;
 
 // A filled preset place. `data` is kept as it was stored or made; loading the place onto the
 // form checks it field by field.
