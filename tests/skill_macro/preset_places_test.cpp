@@ -100,7 +100,9 @@ TEST(ImportPlan, EmptyPlacesFillFirstTheSelectedOneLeading) {
         ASSERT_EQ(plan.items.size(), c.targets.size());
         for (std::size_t i = 0; i < plan.items.size(); ++i) EXPECT_EQ(plan.items[i].name, "p" + std::to_string(i));
         EXPECT_EQ(plan.replacing.has_value(), c.replacing);
-        if (c.replacing) EXPECT_EQ(plan.replacing->name, "b");
+        if (c.replacing) {
+            EXPECT_EQ(plan.replacing->name, "b");
+        }
     }
 }
 
