@@ -23,7 +23,6 @@
 namespace skill_macro {
 
 inline constexpr const char* FISHING_BUSY_PICK = "เลือกพื้นที่ได้เมื่อหยุดโหมดตกปลาก่อนเท่านั้น";
-inline constexpr const char* ROW_PICKED = "เลือกแล้ว";
 inline constexpr const char* FOOD_TOUCH =
     "กรอบทับกับพื้นที่อาหาร/น้ำ (กรอบแดง) · ลากใหม่ให้ไม่ทับ";
 // Milliseconds between the button and the picker's window: time to switch to the game.

@@ -3,7 +3,6 @@
 // pixels inside the game's client area, one grab covers all of them, and each row is cut out
 // of that grab and classified. Nothing is cached, so a moved game is followed at the next
 // reading and a resized one is caught by the size rule. GUI thread.
-#include <exception>
 #include <span>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "platform/platform.h"
 #include "skill_core/classify.h"
 #include "skill_core/vocabulary.h"
+#include "skill_macro/constants.h"
 
 namespace skill_macro {
 
@@ -20,15 +20,6 @@ inline constexpr const char* BAR_SIZE_CHANGED = "ขนาดแถบสกิ�
 // A row's height in pixels must lie in this range, both ends included.
 inline constexpr int BAR_MIN_HEIGHT = 30;
 inline constexpr int BAR_MAX_HEIGHT = 120;
-
-// The game window was no longer in front when the bar had been read. Carries no message of
-// its own: the run pauses on it and the detection test says so in its own words.
-class Away : public std::exception {
-public:
-    const char* what() const noexcept override {
-        return "The game lost focus while reading the skill bar.";
-    }
-};
 
 // A saved row area, in the order the caller wants the rows.
 struct RowArea {

@@ -20,10 +20,10 @@ std::string test_result_text(const Captured& captured) {
 }
 
 std::string run_detection(platform::Platform& os, bool dpi_aware, std::span<const RowArea> areas, bool zero_ready,
-                          platform::WindowId& target, const std::function<void(const Captured&)>& show) {
+                          std::optional<platform::WindowId>& target, const std::function<void(const Captured&)>& show) {
     try {
         target = game_window::foreground_target(os, dpi_aware);
-        const Captured captured = capture(os, target, dpi_aware, areas, zero_ready);
+        const Captured captured = capture(os, *target, dpi_aware, areas, zero_ready);
         if (show) show(captured);
         return test_result_text(captured);
     } catch (const Away&) {

@@ -3,6 +3,7 @@
 // shown, with nothing pressed, clicked or logged. The texts and the one reading live here;
 // the tab's button and its timer call them. GUI thread.
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -28,6 +29,6 @@ std::string test_result_text(const Captured& captured);
 // game left the front during the grab, or any other error's own text. `target` keeps its old
 // value when the window in front was refused.
 std::string run_detection(platform::Platform& os, bool dpi_aware, std::span<const RowArea> areas, bool zero_ready,
-                          platform::WindowId& target, const std::function<void(const Captured&)>& show);
+                          std::optional<platform::WindowId>& target, const std::function<void(const Captured&)>& show);
 
 }  // namespace skill_macro

@@ -4,12 +4,6 @@
 
 namespace skill_macro {
 
-// --- screen areas and capture ---
-
-void SkillPanel::select(Group) {}
-
-void SkillPanel::test() {}
-
 // --- run loop ---
 
 void SkillPanel::toggle() {
@@ -50,10 +44,5 @@ bool SkillPanel::ctrl_busy() const { return false; }
 // --- Left Ctrl dialog ---
 
 void SkillPanel::open_ctrl(Slot slot) { dialog_slot = slot; }
-
-// --- food/water areas ---
-
-// No food/water tab is reachable from here yet, so nothing overlaps.
-bool SkillPanel::overlaps_food(const Roi&) const { return false; }
 
 }  // namespace skill_macro

@@ -11,8 +11,6 @@ namespace skill_macro {
 
 namespace {
 
-std::size_t index_of(skill_core::TileState s) { return static_cast<std::size_t>(s); }
-
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -36,7 +34,7 @@ bool zero_marked(const skill_core::TileReading& r) {
     return r.features.zero && r.state == skill_core::TileState::Ready;
 }
 
-std::string slot_text(const skill_core::TileReading& r) {
+std::string slot_text_of(const skill_core::TileReading& r) {
     std::string text(skill_core::state_text(r.state));
     if (zero_marked(r)) text += ZERO_MARK;
     return text;
@@ -45,7 +43,7 @@ std::string slot_text(const skill_core::TileReading& r) {
 std::string tile_label(skill_core::Slot slot, const skill_core::TileReading& r) {
     std::string text(skill_core::slot_name(slot));
     text += ' ';
-    text += STATE_SHORT[index_of(r.state)];
+    text += state_short(r.state);
     if (zero_marked(r)) text += ZERO_MARK;
     return text;
 }
@@ -76,7 +74,7 @@ cv::Mat render(const Captured& captured) {
     for (const RowCapture& row : captured) {
         cv::Mat marked = row.picture.clone();
         for (const auto& [slot, r] : row.readings) {
-            const cv::Scalar c = rgb_of(STATE_COLOR[index_of(r.state)]);
+            const cv::Scalar c = rgb_of(state_color(r.state));
             const int l = r.box.left, t = r.box.top, side = r.box.width;
             // Two one-pixel rings: the outline lies inside the tile's own square.
             for (int k = 0; k < 2; ++k)

@@ -2,7 +2,6 @@
 // What the tab shows of one skill-bar reading: a text per slot for the slot table, one summary
 // line, and a picture of the rows read with every tile framed and labelled in its state's
 // colour. Pure functions; the tab calls them on the GUI thread.
-#include <array>
 #include <string>
 #include <string_view>
 
@@ -11,13 +10,9 @@
 #include "skill_core/classify.h"
 #include "skill_core/vocabulary.h"
 #include "skill_macro/capture.h"
+#include "skill_macro/constants.h"
 
 namespace skill_macro {
-
-// Per tile state, in TILE_STATES order (empty, ready, cooldown, unknown): the outline and
-// label colour, and the short code written on the tile.
-inline constexpr std::array<std::string_view, 4> STATE_COLOR = {"#777777", "#2ecc71", "#f39c12", "#e74c3c"};
-inline constexpr std::array<std::string_view, 4> STATE_SHORT = {"--", "OK", "CD", "??"};
 
 inline constexpr const char* ZERO_MARK = " 0.0";
 inline constexpr const char* SUMMARY_ALL_EMPTY = "ไม่พบสกิลในแถบ (ว่างทุกช่อง)";
@@ -33,7 +28,7 @@ cv::Scalar rgb_of(std::string_view hex);
 bool zero_marked(const skill_core::TileReading& r);
 
 // The slot table's text: the state's Thai text, plus " 0.0" for a zero-marked tile.
-std::string slot_text(const skill_core::TileReading& r);
+std::string slot_text_of(const skill_core::TileReading& r);
 // The label on the picture: slot, blank, short code, plus " 0.0" for a zero-marked tile.
 std::string tile_label(skill_core::Slot slot, const skill_core::TileReading& r);
 // Every non-empty tile as "slot: state text", joined by " | "; SUMMARY_ALL_EMPTY when none.

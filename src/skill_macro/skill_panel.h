@@ -33,6 +33,9 @@
 #include "skill_macro/form.h"
 #include "skill_macro/settings_file.h"
 #include "skill_presets/saved_settings.h"
+#include "skill_macro/area_checks.h"
+#include "skill_macro/bar_picker.h"
+#include "skill_macro/capture.h"
 #include "tk/interp.h"
 #include "tk/photo.h"
 #include "tk/variable.h"
@@ -194,6 +197,33 @@ public:
     // keeps its text.
     void refresh_ctrl_text(std::optional<Slot> slot = std::nullopt);
 
+    // --- screen areas and capture (screen_areas.cpp); select and test are below ---
+    // The game window through the shared module, with App::dpi_ok; its errors pass through.
+    platform::Rect client_rect(std::optional<platform::WindowId> hwnd) const;
+    platform::WindowId foreground_target() const;
+    bool cursor_on_game() const;  // reads target
+    // Area and key checks (area_checks.h) on the current areas and the food/water tab's.
+    static bool valid_roi(const core::Json& roi);
+    static std::vector<Group> needed_groups(std::span<const Slot> plan);
+    std::optional<FoodSide> food_side() const;
+    std::vector<Roi> food_rois() const;
+    bool overlaps_food(const Roi& roi) const;
+    bool overlaps(const Roi& roi) const;  // asked by the food/water tab
+    std::vector<Slot> food_conflict(std::span<const Slot> plan) const;
+    // The requested rows (each with a saved area) as screen boxes inside target's client
+    // area, and one reading of them (Away when the game left the front during the grab).
+    std::vector<RowBox> pixel_boxes(std::span<const Group> groups) const;
+    Captured capture(std::span<const Group> groups) const;
+    // The preview: slot texts (slots outside `plan` read "-" while a run is on), the summary
+    // line and the picture under the form.
+    static cv::Mat render(const Captured& captured);
+    void show(const Captured& captured, const skill_core::SlotSet& plan);
+    // The row picker's countdown end and the detection test's reading.
+    void pick(Group group);
+    void run_test();
+    std::vector<tk::Timer> countdowns;               // pending 3 s waits of pick and test
+    std::vector<std::unique_ptr<BarPicker>> pickers;  // row pickers opened so far
+
     // --- commands of the tab's widgets (pending.cpp until their parts land) ---
     void select(Group group);
     void test();
@@ -234,8 +264,6 @@ public:
     // Stores the presets of a file's bytes after the user's yes.
     void import_presets(std::string_view raw);
     std::string unique_preset_name(std::string_view name, int index) const;
-    // Whether an area touches one of the food/water tab's areas.
-    bool overlaps_food(const Roi& roi) const;
 
 private:
     void build(const tk::Widget& parent);  // the widget tree (skill_panel.cpp)

@@ -51,14 +51,14 @@ protected:
         return run_detection(os, true, areas, true, target, [&](const Captured& c) { shown.push_back(c.size()); });
     }
     FakePlatform os;
-    platform::WindowId target = 99;
+    std::optional<platform::WindowId> target = 99;
     std::vector<std::size_t> shown;
 };
 
 TEST_F(RunDetection, ReadsTheSavedRowsOnceAndReportsThem) {
     const RowArea both[] = {area(Group::A, 300, 363), area(Group::B, 700, 300)};
     EXPECT_EQ(run(both), "ทดสอบแล้ว: Q พร้อม · F คูลดาวน์ · G ไม่ชัด · 2 พร้อม · ถ้าไม่ตรงให้เลือกแถบใหม่");
-    EXPECT_EQ(target, GAME);
+    EXPECT_EQ(target, std::optional<platform::WindowId>(GAME));
     EXPECT_EQ(shown, std::vector<std::size_t>{2});
     EXPECT_EQ(os.grabs().size(), 1u);
     EXPECT_TRUE(os.events().empty());
@@ -73,12 +73,12 @@ TEST_F(RunDetection, EachFailureBecomesItsStatusText) {
     const RowArea b[] = {area(Group::B, 700, 300)};
     os.set_foreground(8);  // still our own window in front
     EXPECT_EQ(run(b), game_window::SWITCH_TO_GAME);
-    EXPECT_EQ(target, 99u);
+    EXPECT_EQ(target, std::optional<platform::WindowId>(99));
 
     os.set_foreground(GAME);
     os.window(GAME).client = {0, 0, 3840, 2160};  // the saved row is now too tall
     EXPECT_EQ(run(b), BAR_SIZE_CHANGED);
-    EXPECT_EQ(target, GAME);
+    EXPECT_EQ(target, std::optional<platform::WindowId>(GAME));
 
     os.window(GAME).client = {0, 0, 1280, 720};
     os.set_grabber([&](const platform::Box& box) {

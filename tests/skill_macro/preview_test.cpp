@@ -40,7 +40,7 @@ TEST(PreviewTexts, StateTextsLabelsAndTheZeroMark) {
     };
     for (const Case& c : cases) {
         const TileReading r = reading(c.state, {0, 0, 40, 40}, c.zero);
-        EXPECT_EQ(slot_text(r), c.slot_text);
+        EXPECT_EQ(slot_text_of(r), c.slot_text);
         EXPECT_EQ(tile_label(Slot::Q, r), c.label);
     }
 }
@@ -87,7 +87,7 @@ TEST(Render, OutlinesAndLabelsEachTileInItsStatesColour) {
         Captured c(1);
         c[0] = {Group::B, cv::Mat(40, 200, CV_8UC3, fill), {{Slot::K1, reading(state)}}};
         const cv::Mat out = render(c);
-        const cv::Vec3b col = colour(STATE_COLOR[static_cast<std::size_t>(state)]);
+        const cv::Vec3b col = colour(state_color(state));
         const cv::Vec3b inside{10, 20, 30};
         for (int k = 0; k < 40; ++k) {
             for (int ring : {0, 1, 38, 39}) {
@@ -119,10 +119,10 @@ TEST(Render, ShownLargerByATieToEvenFactor) {
 }
 
 TEST(Render, StateColoursAreTheirRgbValues) {
-    EXPECT_EQ(colour(STATE_COLOR[1]), (cv::Vec3b{46, 204, 113}));
-    EXPECT_EQ(colour(STATE_COLOR[2]), (cv::Vec3b{243, 156, 18}));
-    EXPECT_EQ(colour(STATE_COLOR[0]), (cv::Vec3b{119, 119, 119}));
-    EXPECT_EQ(colour(STATE_COLOR[3]), (cv::Vec3b{231, 76, 60}));
+    EXPECT_EQ(colour(state_color(TileState::Ready)), (cv::Vec3b{46, 204, 113}));
+    EXPECT_EQ(colour(state_color(TileState::Cooldown)), (cv::Vec3b{243, 156, 18}));
+    EXPECT_EQ(colour(state_color(TileState::Empty)), (cv::Vec3b{119, 119, 119}));
+    EXPECT_EQ(colour(state_color(TileState::Unknown)), (cv::Vec3b{231, 76, 60}));
 }
 
 }  // namespace
