@@ -150,10 +150,7 @@ TEST_F(HttpsTest, RequestsFromSeveralThreadsShareOneClient) {
 }
 
 TEST(HttpsRoots, ATextWithoutACertificateIsRefused) {
-    auto client = platform::make_https_trusting("not a certificate");
-    HttpsRequest r;
-    r.url = "https://127.0.0.1:9/";
-    EXPECT_THROW(client->send(r, [](std::string_view) { return true; }), HttpsError);
+    EXPECT_THROW(platform::make_https_trusting("not a certificate"), HttpsError);
 }
 
 }  // namespace

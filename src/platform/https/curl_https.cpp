@@ -46,6 +46,24 @@ struct ListFree {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
+void add_roots(X509_STORE* store, const std::string& pem) {
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    if (!bio) throw HttpsError(openssl_error("cannot read the root certificates"));
+    int added = 0;
+    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        const int ok = X509_STORE_add_cert(store, cert);
+        X509_free(cert);
+        if (ok != 1) {
+            BIO_free(bio);
+            throw HttpsError(openssl_error("cannot trust a root certificate"));
+        }
+        ++added;
+    }
+    BIO_free(bio);
+    ERR_clear_error();  // the end of the text reads as an error
+    if (added == 0) throw HttpsError("no certificate in the root text");
+}
+
 class CurlHttps final : public Https {
 public:
     explicit CurlHttps(std::string extra_roots_pem) : extra_roots_(std::move(extra_roots_pem)) {}
@@ -162,24 +180,6 @@ private:
         return store_.get();
     }
 
-    static void add_roots(X509_STORE* store, const std::string& pem) {
-        BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-        if (!bio) throw HttpsError(openssl_error("cannot read the root certificates"));
-        int added = 0;
-        while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-            const int ok = X509_STORE_add_cert(store, cert);
-            X509_free(cert);
-            if (ok != 1) {
-                BIO_free(bio);
-                throw HttpsError(openssl_error("cannot trust a root certificate"));
-            }
-            ++added;
-        }
-        BIO_free(bio);
-        ERR_clear_error();  // the end of the text reads as an error
-        if (added == 0) throw HttpsError("no certificate in the root text");
-    }
-
     const std::string extra_roots_;
     std::mutex mutex_;
     std::unique_ptr<X509_STORE, StoreFree> store_;
@@ -194,6 +194,10 @@ Https& system_https() {
 }
 
 std::unique_ptr<Https> make_https_trusting(const std::string& root_pem) {
+    // A text without a certificate is refused now, not at the first request.
+    std::unique_ptr<X509_STORE, StoreFree> probe(X509_STORE_new());
+    if (!probe) throw HttpsError(openssl_error("cannot make a certificate store"));
+    add_roots(probe.get(), root_pem);
     return std::make_unique<CurlHttps>(root_pem);
 }
 
