@@ -2,9 +2,11 @@
 // client, the first time a request needs them, and every connection's TLS context is handed
 // that store: the system's certificate folder is read once per process, not per request.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 #include <curl/curl.h>
@@ -90,11 +92,13 @@ public:
         // No "Expect: 100-continue" round trip before a larger body.
         add_header("Expect:");
 
-        Transfer t{sink, h};
+        Transfer t(sink, h);
+        t.limit = std::chrono::duration<double>(request.timeout_seconds);
+        t.last_activity = std::chrono::steady_clock::now();
         char error_text[CURL_ERROR_SIZE] = {};
         const long timeout_ms = std::max(1L, std::lround(request.timeout_seconds * 1000.0));
-        // The stall limit counts whole seconds: no byte for that long ends the transfer.
-        const long stall_seconds = std::max(1L, static_cast<long>(std::ceil(request.timeout_seconds)));
+        // A backstop behind progress() below, which watches every wait more closely.
+        const long stall_seconds = std::max(1L, static_cast<long>(std::ceil(request.timeout_seconds))) + 2;
 
         curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
@@ -116,6 +120,9 @@ public:
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CurlHttps::write);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CurlHttps::progress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
         if (request.method == "POST") {
             curl_easy_setopt(h, CURLOPT_POST, 1L);
             curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
@@ -130,6 +137,12 @@ public:
         // A write refused on purpose (the caller had enough, or the status was no 2xx) is
         // an answer, not a failure.
         if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && t.stopped)) return static_cast<int>(status);
+        if (rc == CURLE_ABORTED_BY_CALLBACK && t.stalled)
+            {
+            std::ostringstream text;
+            text << "timed out: no data for " << request.timeout_seconds << " s";
+            throw HttpsError(text.str());
+        }
         std::string text = curl_easy_strerror(rc);
         if (error_text[0]) text += std::string(": ") + error_text;
         throw HttpsError(text);
@@ -137,10 +150,33 @@ public:
 
 private:
     struct Transfer {
+        Transfer(const HttpsSink& s, CURL* c) : sink(s), handle(c) {}
         const HttpsSink& sink;
         CURL* handle;
         bool stopped = false;
+        bool stalled = false;
+        std::chrono::duration<double> limit{};
+        std::chrono::steady_clock::time_point last_activity;
+        curl_off_t last_down = 0, last_up = 0;
     };
+
+    // Called by libcurl while it waits (about once a second, and on every piece that moves):
+    // no byte in either direction for the request's time-out ends it.
+    static int progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+        auto* t = static_cast<Transfer*>(user);
+        const auto now = std::chrono::steady_clock::now();
+        if (down != t->last_down || up != t->last_up) {
+            t->last_down = down;
+            t->last_up = up;
+            t->last_activity = now;
+            return 0;
+        }
+        if (now - t->last_activity > t->limit) {
+            t->stalled = true;
+            return 1;
+        }
+        return 0;
+    }
 
     static size_t write(char* data, size_t size, size_t count, void* user) {
         auto* t = static_cast<Transfer*>(user);
