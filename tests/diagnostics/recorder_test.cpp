@@ -132,7 +132,9 @@ TEST_F(RecorderTest, UnreadableBadgesStartAReportAfterHalfASecond) {
             if (started < 0 && r.pending()) started = static_cast<int>(i);
         }
         EXPECT_EQ(started, c.starts_at) << c.what;
-        if (started >= 0) EXPECT_EQ(r.pending()->reason, "unreadable_prompt") << c.what;
+        if (started >= 0) {
+            EXPECT_EQ(r.pending()->reason, "unreadable_prompt") << c.what;
+        }
     }
 }
 
@@ -161,7 +163,9 @@ TEST_F(RecorderTest, ALetterStillReadAfterItsKeyStartsAReportAfterThreeQuarters)
             if (started < 0 && r.pending()) started = static_cast<int>(i);
         }
         EXPECT_EQ(started, c.starts_at) << c.what;
-        if (started >= 0) EXPECT_EQ(r.pending()->reason, "prompt_persisted_after_input") << c.what;
+        if (started >= 0) {
+            EXPECT_EQ(r.pending()->reason, "prompt_persisted_after_input") << c.what;
+        }
     }
     // A different letter at t + 0.5, itself pressed, restarts the stretch from there.
     core::FakeClock own{1000.0, 1.7e9};
@@ -270,7 +274,9 @@ TEST_F(RecorderTest, AFullQueueDropsTheThirdReportWithoutWaiting) {
         frame(60);
         ASSERT_TRUE(rec.trigger("manual"));
         rec.flush(true);
-        if (i == 0) ASSERT_TRUE(wait_until([&] { return sender->count() == 1; }));
+        if (i == 0) {
+            ASSERT_TRUE(wait_until([&] { return sender->count() == 1; }));
+        }
     }
     EXPECT_EQ(drain(rec).back(), diagnostics::QUEUE_FULL_TEXT);
     sender->release();
@@ -289,7 +295,9 @@ TEST_F(RecorderTest, AConsentChangeDropsWaitingReportsSilently) {
             r.observe(picture(64, 32), meta());
             ASSERT_TRUE(r.trigger("manual"));
             r.flush(true);
-            if (i == 0) ASSERT_TRUE(wait_until([&] { return s->count() == 1; }));
+            if (i == 0) {
+                ASSERT_TRUE(wait_until([&] { return s->count() == 1; }));
+            }
         }
         drain(r);
         r.consent(false);

@@ -224,7 +224,6 @@ private:
 }  // namespace
 
 Https& system_https() {
-    start_curl();
     static CurlHttps client{std::string()};
     return client;
 }
