@@ -34,17 +34,24 @@ def run(*args):
     subprocess.run(args, check=True, cwd=FOLDER, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+# For WinHTTP under Wine (scripts/test-win32): RSA keys, TLS 1.2, and the host in the subject's
+# common name instead of an alternative name, which Wine matches against DNS names only.
+COMPAT = os.environ.get("PELQ_HTTPS_COMPAT") == "1"
+KEY = ["-newkey", "rsa:2048"] if COMPAT else ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1"]
+
+
 def make_ca(name, subject):
-    run("openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+    run("openssl", "req", "-x509", *KEY, "-nodes",
         "-keyout", name + ".key", "-out", name + ".pem", "-days", "2", "-subj", "/CN=" + subject,
         "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
 
 
 def make_leaf(name, ca, alt):
     with open(os.path.join(FOLDER, name + ".ext"), "w") as f:
-        f.write("subjectAltName=%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n"
-                "keyUsage=critical,digitalSignature\n" % alt)
-    run("openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+        f.write("" if COMPAT else "subjectAltName=%s\n" % alt)
+        f.write("basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n"
+                "keyUsage=critical,digitalSignature%s\n" % (",keyEncipherment" if COMPAT else ""))
+    run("openssl", "req", *KEY, "-nodes",
         "-keyout", name + ".key", "-out", name + ".csr", "-subj", "/CN=" + alt.split(":", 1)[1])
     run("openssl", "x509", "-req", "-in", name + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key",
         "-CAcreateserial", "-out", name + ".pem", "-days", "2", "-extfile", name + ".ext")
@@ -109,6 +116,8 @@ class Server(ThreadingHTTPServer):
 
 def listen(name, cert):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    if COMPAT:
+        context.maximum_version = ssl.TLSVersion.TLSv1_2
     context.load_cert_chain(os.path.join(FOLDER, cert + ".pem"), os.path.join(FOLDER, cert + ".key"))
     server = Server(("127.0.0.1", 0), Handler, bind_and_activate=False)
     server.name = name

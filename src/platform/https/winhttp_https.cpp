@@ -118,6 +118,10 @@ public:
             fail("WinHttpSetOption(redirect policy)");
         const int ms = static_cast<int>(std::clamp(std::lround(request.timeout_seconds * 1000.0), 1L, 3'600'000L));
         if (!::WinHttpSetTimeouts(req.h, ms, ms, ms, ms)) fail("WinHttpSetTimeouts");
+        // The wait for the answer's headers has a time-out of its own (90 s by default).
+        DWORD header_wait = static_cast<DWORD>(ms);
+        if (!::WinHttpSetOption(req.h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &header_wait, sizeof header_wait))
+            fail("WinHttpSetOption(response time-out)");
         if (!extra_roots_.empty()) {
             // This client checks the chain itself (check_chain below); the host name is still
             // WinHTTP's to check.
