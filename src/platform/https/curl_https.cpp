@@ -224,8 +224,9 @@ private:
 }  // namespace
 
 Https& system_https() {
-    static CurlHttps client{std::string()};
-    return client;
+    // Never destroyed: an upload thread may still be inside it while the process exits.
+    static CurlHttps* client = new CurlHttps(std::string());
+    return *client;
 }
 
 std::unique_ptr<Https> make_https_trusting(const std::string& root_pem) {

@@ -253,8 +253,9 @@ private:
 }  // namespace
 
 Https& system_https() {
-    static WinHttps client{{}};
-    return client;
+    // Never destroyed: an upload thread may still be inside it while the process exits.
+    static WinHttps* client = new WinHttps(std::vector<std::vector<BYTE>>{});
+    return *client;
 }
 
 std::unique_ptr<Https> make_https_trusting(const std::string& root_pem) {
