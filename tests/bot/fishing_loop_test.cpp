@@ -1,5 +1,6 @@
 // The fishing loop of App against the in-memory platform: the input sender, the capture
 // area, start/stop and the countdown, and whole ticks on drawn minigame pictures.
+#include <chrono>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -598,6 +599,25 @@ TEST_F(FishingLoop, GameKeysReachTheRecorderRefusedOnesTooAndAStopEndsItsRound) 
     app->stop();
     EXPECT_TRUE(app->recorder->frames().empty());
     EXPECT_FALSE(app->recorder->events().empty());
+}
+
+TEST_F(FishingLoop, AFailingUploadIsShownInTheReportBoxAndFishingGoesOn) {
+    app->recorder = std::make_shared<diagnostics::Recorder>(
+        [](const core::Json&) -> core::Json { throw std::runtime_error("เซิร์ฟเวอร์ตอบ HTTP 500"); }, clock);
+    app->recorder->consent(true);
+    start_playing();
+    scene(0.5, 0.5);
+    tick(0.3);
+    os.set_key(platform::VirtualKey::F10, true);
+    tick();
+    os.set_key(platform::VirtualKey::F10, false);
+    tick(1.0);  // the report leaves at the start of this round
+    const std::string failed = std::string(diagnostics::FAILED_TEXT) + "เซิร์ฟเวอร์ตอบ HTTP 500";
+    // The worker answers on its own thread; the rounds go on meanwhile (bounded).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (app->diagnostic_status.get() != failed && std::chrono::steady_clock::now() < until) tick();
+    EXPECT_EQ(app->diagnostic_status.get(), failed);
+    EXPECT_TRUE(app->running);
 }
 
 }  // namespace
