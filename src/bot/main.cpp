@@ -69,7 +69,7 @@ int run(int argc, char** argv) {
         if (no_platform) std::rethrow_exception(no_platform);
         tk::Interp in(tk::Interp::Options{"pelq", argc > 0 ? argv[0] : ""});
         tk::TkDialogs dialogs(in);
-        bot::App app(*os, in, dialogs, core::system_clock(), bot::root(), {".", food_trial});
+        bot::App app(*os, in, dialogs, core::system_clock(), bot::root(), {".", food_trial, nullptr});
         in.set_error_handler(bot::log_failure);
 
         tk::Timer offer;
