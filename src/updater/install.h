@@ -11,6 +11,7 @@
 #include "core/json_text.h"
 #include "platform/https.h"
 #include "platform/platform.h"
+#include "updater/manifest.h"
 
 namespace updater {
 
@@ -36,6 +37,7 @@ struct Setup {
     Env env = process_env();  // LOCALAPPDATA (versions folder), SystemRoot (shortcuts)
     std::string running;      // the running program's VERSION
     double smoke_timeout_seconds = SMOKE_TIMEOUT_SECONDS;
+    std::array<unsigned char, 32> key = public_key();  // verifies the manifest
 };
 
 // A required environment variable is not set; what() names it.
