@@ -12,6 +12,7 @@
 #include "core/files.h"
 #include "core/json_reader.h"
 #include "core/rounding.h"
+#include "updater/update_window.h"
 
 namespace bot {
 namespace {
@@ -431,8 +432,20 @@ void App::update_app() {
     // The food/water and Auto Skill tabs stop here first, once they exist.
     stop();
     updating = true;
-    // The update window opens here and is waited for once it exists.
+    try {
+        if (options.update) {
+            update_dialog = updater::update_window(in, root, *options.update, dialogs, options.on_switch);
+            const std::string path = update_dialog->window().path();
+            // A nested event loop: timers and hotkey polls go on while the dialog is open.
+            in.run_until([&] { return !in.call({"winfo", "exists", path}).to_bool(); }, 1e9);
+        }
+    } catch (...) {
+        updating = false;
+        update_dialog.reset();
+        throw;
+    }
     updating = false;
+    update_dialog.reset();
 }
 
 void App::close() {

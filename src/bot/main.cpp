@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 
 #include <opencv2/core/utility.hpp>
 
@@ -12,9 +13,15 @@
 #include "bot/app.h"
 #include "bot/crash_log.h"
 #include "core/clock.h"
+#include "platform/https.h"
 #include "platform/platform.h"
 #include "tk/dialogs.h"
 #include "tk/interp.h"
+#include "updater/public_key.h"
+#include "updater/shortcuts.h"
+#ifdef PELQ_HAVE_RELEASE_SMOKE
+#include "release_smoke/check.h"
+#endif
 
 namespace {
 
@@ -68,18 +75,43 @@ int run(int argc, char** argv) {
         if (no_platform) std::rethrow_exception(no_platform);
         tk::Interp in(tk::Interp::Options{"pelq", argc > 0 ? argv[0] : ""});
         tk::TkDialogs dialogs(in);
-        bot::App app(*os, in, dialogs, core::system_clock(), bot::root(), {".", food_trial});
+        bot::App::Options options{".", food_trial};
+        // The update's HTTPS client is made on its first request, on the update window's thread.
+        struct LazyHttps : platform::Https {
+            int send(const platform::HttpsRequest& r, const platform::HttpsSink& sink) override {
+                return platform::system_https().send(r, sink);
+            }
+        };
+        static LazyHttps https;
+        options.update = std::make_shared<updater::Setup>(
+            updater::Setup{https, *os, updater::ORIGIN, updater::process_env(), app_version::VERSION});
+        // After an update the end line comes before the new version starts, so that its run is
+        // judged on its own; the usual one after the loop is then left out.
+        bool ended_for_update = false;
+        options.on_switch = [&ended_for_update](bool starting) {
+            if (starting && !ended_for_update) bot::crash_log(bot::END_LINE);
+            ended_for_update = starting;
+        };
+        bot::App app(*os, in, dialogs, core::system_clock(), bot::root(), options);
         in.set_error_handler(bot::log_failure);
 
         tk::Timer offer;
         if (!smoke_test && !food_trial) {
-            // The shortcut repair of an installed version starts here once the updater exists.
+            try {
+                updater::ensure_shortcuts(*os, updater::process_env(), app_version::VERSION);
+            } catch (...) {
+                // Repaired at a later start.
+            }
             offer = in.after(2500, [&app] { app.offer_crash_report(); });
         }
 
         if (smoke_test) {
             in.update();
-            // The release self-test checks `app` here once it exists.
+#ifdef PELQ_HAVE_RELEASE_SMOKE
+            release_smoke::check(app);
+#else
+            throw std::runtime_error("this build has no release self-test (no text recogniser)");
+#endif
             app.close();
             return 0;
         }
@@ -90,7 +122,7 @@ int run(int argc, char** argv) {
         } catch (...) {
             loop_error = std::current_exception();
         }
-        bot::crash_log(bot::END_LINE);
+        if (!ended_for_update) bot::crash_log(bot::END_LINE);
         // The Auto Skill tab lets go of its inputs here (errors ignored) once it exists.
         app.release();
         if (loop_error) std::rethrow_exception(loop_error);

@@ -35,19 +35,19 @@ std::string path_text(const std::filesystem::path& p) {
 }  // namespace
 
 std::shared_ptr<UpdateWindow> update_window(tk::Interp& in, const tk::Widget& parent, const Setup& setup,
-                                            tk::Dialogs& dialogs, std::function<void()> before_switch) {
-    auto w = std::make_shared<UpdateWindow>(in, parent, setup, dialogs, std::move(before_switch));
+                                            tk::Dialogs& dialogs, std::function<void(bool)> on_switch) {
+    auto w = std::make_shared<UpdateWindow>(in, parent, setup, dialogs, std::move(on_switch));
     w->open();
     return w;
 }
 
 UpdateWindow::UpdateWindow(tk::Interp& in, const tk::Widget& parent, const Setup& setup, tk::Dialogs& dialogs,
-                           std::function<void()> before_switch)
+                           std::function<void(bool)> on_switch)
     : in_(in),
       parent_(parent),
       setup_(setup),
       dialogs_(dialogs),
-      before_switch_(std::move(before_switch)),
+      on_switch_(std::move(on_switch)),
       status_(in, CHECKING),
       events_(std::make_shared<Queue>()) {}
 
@@ -129,7 +129,13 @@ void UpdateWindow::close() {
 void UpdateWindow::handle_installed(const std::string& exe_text) {
     const std::filesystem::path exe(std::u8string(exe_text.begin(), exe_text.end()));
     shortcut(setup_.os, setup_.env, exe, setup_.running);
-    setup_.os.start_process(exe.parent_path(), {exe_text});
+    if (on_switch_) on_switch_(true);
+    try {
+        setup_.os.start_process(exe.parent_path(), {exe_text});
+    } catch (...) {
+        if (on_switch_) on_switch_(false);
+        throw;
+    }
 }
 
 void UpdateWindow::poll() {
@@ -164,7 +170,6 @@ void UpdateWindow::poll() {
                 dialogs_.show_info(window_.path(), "ตำแหน่งโปรแกรมใหม่", exe);
                 continue;
             }
-            if (before_switch_) before_switch_();
             timer_.cancel();
             if (parent_.exists()) parent_.destroy();
             return;

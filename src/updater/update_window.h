@@ -31,10 +31,11 @@ inline constexpr int POLL_MS = 150;
 class UpdateWindow;
 
 // Builds the dialog over `parent` (transient, grabbing input), starts the check and the first
-// poll, and returns at once. `before_switch` runs just before the main window is destroyed
-// after a successful install (the program writes its crash-log end line there). GUI thread.
+// poll, and returns at once. `on_switch` is told true just before the new version is started
+// (the program writes its crash-log end line then, so the new run is judged on its own), and
+// false when that start failed after all. GUI thread.
 std::shared_ptr<UpdateWindow> update_window(tk::Interp& in, const tk::Widget& parent, const Setup& setup,
-                                            tk::Dialogs& dialogs, std::function<void()> before_switch = {});
+                                            tk::Dialogs& dialogs, std::function<void(bool)> on_switch = {});
 
 class UpdateWindow : public std::enable_shared_from_this<UpdateWindow> {
 public:
@@ -45,7 +46,7 @@ public:
     struct Queue;
 
     UpdateWindow(tk::Interp& in, const tk::Widget& parent, const Setup& setup, tk::Dialogs& dialogs,
-                 std::function<void()> before_switch);
+                 std::function<void(bool)> on_switch);
     ~UpdateWindow();
 
     const tk::Widget& window() const { return window_; }
@@ -67,7 +68,7 @@ private:
     tk::Widget parent_;
     Setup setup_;
     tk::Dialogs& dialogs_;
-    std::function<void()> before_switch_;
+    std::function<void(bool)> on_switch_;
     tk::Widget window_;
     tk::StringVar status_;
     tk::Widget notes_;

@@ -82,7 +82,7 @@ protected:
                          },
                          running};
         s.key = keys.public_key;
-        dialog = updater::update_window(*in, parent, s, dialogs, [this] { ++switches; });
+        dialog = updater::update_window(*in, parent, s, dialogs, [this](bool starting) { switches += starting ? 1 : -1; });
     }
 
     bool wait_for(const std::function<bool()>& done) { return in->run_until(done, 20.0); }
