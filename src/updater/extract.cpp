@@ -163,6 +163,14 @@ void extract(const std::filesystem::path& archive, const std::filesystem::path& 
         }
         std::filesystem::create_directories(target.parent_path());
         copy_entry(z.get(), index, sizes[static_cast<std::size_t>(i)], target);
+        // A program packed on a Unix system keeps its execute bits (Windows has none to keep).
+        if ((attributes >> 16) & 0111) {
+            std::error_code ignored;
+            std::filesystem::permissions(target,
+                                         std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                             std::filesystem::perms::others_exec,
+                                         std::filesystem::perm_options::add, ignored);
+        }
     }
     z.reset();
 
