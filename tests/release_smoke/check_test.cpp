@@ -1,0 +1,53 @@
+#include "release_smoke/check.h"
+
+#include <gtest/gtest.h>
+
+#include "bot/app_fixture.h"
+
+namespace {
+
+release_smoke::Env env_with(std::map<std::string, std::string> vars) {
+    return [vars](const char* name) -> std::optional<std::string> {
+        auto it = vars.find(name);
+        if (it == vars.end()) return std::nullopt;
+        return it->second;
+    };
+}
+
+TEST(PercentFont, TheWindowsFontWhereThereIsAWindowsFolderElseItsMetricTwin) {
+    EXPECT_EQ(release_smoke::percent_font(env_with({{"SystemRoot", "C:\\Windows"}})),
+              std::filesystem::path("C:\\Windows") / "Fonts" / "arialbd.ttf");
+    EXPECT_EQ(release_smoke::percent_font(env_with({})).filename(), "LiberationSans-Bold.ttf");
+}
+
+TEST(PercentFont, ThePictureIsCroppedCloseAroundTheText) {
+    const cv::Mat p = release_smoke::percent_picture(release_smoke::percent_font(env_with({})));
+    ASSERT_FALSE(p.empty());
+    EXPECT_LT(p.rows, 40);
+    EXPECT_LT(p.cols, 95);
+    // One background row above and below the ink.
+    const cv::Vec3b bg(0x40, 0x3a, 0x30);
+    for (int x = 0; x < p.cols; ++x) {
+        EXPECT_EQ(p.at<cv::Vec3b>(0, x), bg);
+        EXPECT_EQ(p.at<cv::Vec3b>(p.rows - 1, x), bg);
+    }
+}
+
+using SelfTest = AppTest;
+
+TEST_F(SelfTest, AFreshMainWindowPasses) {
+    bot::App& a = make();
+    EXPECT_NO_THROW(release_smoke::check(a, env_with({{"TEMP", dir.string()}})));
+    EXPECT_NO_THROW(release_smoke::check(a, env_with({})));  // the summary of "." then
+}
+
+TEST_F(SelfTest, FailsWhileFishingRunsOrWithoutTheFont) {
+    bot::App& a = make();
+    a.running = true;
+    EXPECT_THROW(release_smoke::check(a, env_with({})), release_smoke::SmokeFailure);
+    a.running = false;
+    // A Windows folder without the font.
+    EXPECT_THROW(release_smoke::check(a, env_with({{"SystemRoot", dir.string()}})), release_smoke::SmokeFailure);
+}
+
+}  // namespace
