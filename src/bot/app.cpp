@@ -435,9 +435,8 @@ void App::update_app() {
     try {
         if (options.update) {
             update_dialog = updater::update_window(in, root, *options.update, dialogs, options.on_switch);
-            const std::string path = update_dialog->window().path();
             // A nested event loop: timers and hotkey polls go on while the dialog is open.
-            in.run_until([&] { return !in.call({"winfo", "exists", path}).to_bool(); }, 1e9);
+            in.run_until([this] { return update_dialog->done(); }, 1e9);
         }
     } catch (...) {
         updating = false;

@@ -46,10 +46,12 @@ int run(int argc, char** argv) {
 
     // Without a platform (no display) the window cannot be built either; that failure is
     // logged like any other once the log exists.
-    std::unique_ptr<platform::Platform> os;
+    // Never freed: the start-up shortcut repair's thread may still be running the platform's
+    // process runner when this function returns.
+    platform::Platform* os = nullptr;
     std::exception_ptr no_platform;
     try {
-        os = platform::make_platform();
+        os = platform::make_platform().release();
         os->set_app_user_model_id("Pelq.Pelq Fishing Online");
         os->drop_current_dir_from_library_path();
     } catch (...) {

@@ -1,10 +1,10 @@
 #include "updater/shortcuts.h"
 
 #include <algorithm>
-#include <fstream>
 #include <thread>
 
 #include "core/base64.h"
+#include "core/files.h"
 #include "core/utf8.h"
 #include "platform/executable.h"
 #include "updater/manifest.h"
@@ -97,8 +97,11 @@ std::optional<std::filesystem::path> shortcut_marker(const std::filesystem::path
 void mark_shortcuts(const std::filesystem::path& exe, std::string_view version) {
     const std::optional<std::filesystem::path> marker = shortcut_marker(exe);
     if (!marker) return;
-    std::ofstream out(*marker, std::ios::binary | std::ios::trunc);
-    out << version;  // a failed write is repeated at the next start of that version
+    try {
+        core::write_file_atomic(*marker, std::string(version));
+    } catch (const std::exception&) {
+        // Repointed again at the next start of that version.
+    }
 }
 
 void shortcut(platform::Platform& os, const Env& env, const std::filesystem::path& exe, std::string_view version) {

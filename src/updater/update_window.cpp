@@ -94,6 +94,15 @@ void UpdateWindow::worker(std::function<core::Json()> fn, std::string event) {
     }).detach();
 }
 
+bool UpdateWindow::done() const {
+    if (switched_) return true;
+    try {
+        return !window_.exists();
+    } catch (const std::exception&) {
+        return true;  // the toolkit's main window is gone with it
+    }
+}
+
 std::string UpdateWindow::status() const { return status_.get(); }
 
 std::string UpdateWindow::notes() const { return notes_.call({"get", "1.0", "end-1c"}).str(); }
@@ -171,6 +180,7 @@ void UpdateWindow::poll() {
                 continue;
             }
             timer_.cancel();
+            switched_ = true;
             if (parent_.exists()) parent_.destroy();
             return;
         }

@@ -5,7 +5,7 @@
 // put events on a queue; a 150 ms timer drains it on the GUI thread.
 //
 //   auto dialog = updater::update_window(in, root, setup, dialogs);
-//   in.call({"tkwait", "window", dialog->window().path()});
+//   in.run_until([&] { return dialog->done(); }, forever);
 #include <memory>
 #include <string>
 
@@ -54,6 +54,9 @@ public:
     std::string notes() const;
     bool button_enabled() const;
     bool busy() const { return busy_; }
+    // The dialog is gone: closed, destroyed with the main window, or the program switched to
+    // the new version. What the caller waits for.
+    bool done() const;
 
     void open();
     void start();  // the button
@@ -78,6 +81,7 @@ private:
     std::optional<core::Json> latest_;
     std::vector<tk::Command> commands_;
     tk::Timer timer_;
+    bool switched_ = false;
 };
 
 }  // namespace updater
