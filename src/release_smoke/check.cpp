@@ -11,6 +11,8 @@
 #include "bot/app.h"
 #include "food_water/onnx_recogniser.h"
 #include "report_summary/summary.h"
+#include "skill_macro/ctrl_setting.h"
+#include "skill_macro/skill_panel.h"
 #include "skill_core/classify.h"
 #include "skill_ctrl/counter_picture.h"
 #include "skill_summon/summon_header.h"
@@ -25,6 +27,7 @@ void require(bool ok, const std::string& step) {
 cv::Mat plain(int width, int height, cv::Vec3b rgb) { return cv::Mat(height, width, CV_8UC3, cv::Scalar(rgb[0], rgb[1], rgb[2])); }
 
 const cv::Vec3b DARK = {0x30, 0x30, 0x30};
+constexpr const char* NO_CTRL_LABEL = "ไม่ใช้";
 
 }  // namespace
 
@@ -70,9 +73,11 @@ void check(bot::App& app, const Env& env) {
     if (!app_icon::find(app_icon::ICON) || !app_icon::find(app_icon::PHOTO)) throw SmokeFailure(ICONS_MISSING);
 
     // 2-4. Every feature comes up stopped and in its read-only mode. The food/water tab's
-    // preview and running flags, and the Auto Skill tab's, are checked here once those tabs
-    // are part of the main window.
+    // read-only mode and running flag are checked here once that tab is part of the main window.
     require(!app.running, "fishing is not running");
+    require(app.skill != nullptr, "Auto Skill tab built");
+    require(!app.skill->running, "Auto Skill is not running");
+    require(app.skill->preview.get(), "Auto Skill starts read-only");
 
     // 5. Skill-bar tiles.
     const cv::Mat black_tile(55, 55, CV_8UC3, cv::Scalar(0, 0, 0));
@@ -90,11 +95,15 @@ void check(bot::App& app, const Env& env) {
         report_summary::build_summary(std::filesystem::path(std::u8string(folder.begin(), folder.end())), "0.0.0");
     require(summary.starts_with("[บันทึกการทำงานอัตโนมัติ]"), "log summary");
 
-    // 8. Counter pictures. Slot Q's Left Ctrl label is compared here, once the Auto Skill tab
-    // exists, with the label its stored setting gives, so a user's own settings pass.
+    // 8. Counter pictures, and slot Q's Left Ctrl label: the one its stored setting gives,
+    // so that a user's own Left Ctrl setting for Q never blocks an update.
     require(!skill_ctrl::text_shape(plain(30, 15, DARK)), "no text on a plain counter");
     const skill_ctrl::CounterReading counter = skill_ctrl::counter_match(plain(30, 15, DARK), std::nullopt);
     require(!counter.matches && counter.score == 0.0, "plain counter matches nothing");
+    const skill_macro::SkillPanel& skill = *app.skill;
+    const std::string expected = skill_macro::ctrl_button_text(skill.form(), skill.ctrl_store(), skill_core::Slot::Q)
+                                     .value_or(NO_CTRL_LABEL);
+    require(skill.ctrl_label[skill_core::Slot::Q].get() == expected, "slot Q's Left Ctrl label");
 
     // 9. The status overlay's window is checked for click-through here once it exists.
 

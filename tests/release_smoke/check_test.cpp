@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "bot/app_fixture.h"
+#include "skill_ctrl/ctrl_setting.h"
+#include "skill_macro/skill_panel.h"
 
 namespace {
 
@@ -48,6 +50,29 @@ TEST_F(SelfTest, FailsWhileFishingRunsOrWithoutTheFont) {
     a.running = false;
     // A Windows folder without the font.
     EXPECT_THROW(release_smoke::check(a, env_with({{"SystemRoot", dir.string()}})), release_smoke::SmokeFailure);
+}
+
+TEST_F(SelfTest, AUsersOwnLeftCtrlSettingForQPassesButALabelAtOddsWithItFails) {
+    bot::App& a = make();
+    ASSERT_TRUE(a.skill);
+    const skill_core::Slot q = skill_core::Slot::Q;
+    a.skill->ctrl_mode[q].set(skill_ctrl::ctrl_text(skill_ctrl::CtrlMode::After));
+    a.skill->refresh_ctrl_text(q);
+    ASSERT_NE(a.skill->ctrl_label[q].get(), "ไม่ใช้");
+    EXPECT_NO_THROW(release_smoke::check(a, env_with({})));
+
+    a.skill->ctrl_label[q].set("ไม่ใช้");
+    EXPECT_THROW(release_smoke::check(a, env_with({})), release_smoke::SmokeFailure);
+}
+
+TEST_F(SelfTest, FailsWhileAutoSkillRunsOrIsNotReadOnly) {
+    bot::App& a = make();
+    a.skill->preview.set(false);
+    EXPECT_THROW(release_smoke::check(a, env_with({})), release_smoke::SmokeFailure);
+    a.skill->preview.set(true);
+    a.skill->running = true;
+    EXPECT_THROW(release_smoke::check(a, env_with({})), release_smoke::SmokeFailure);
+    a.skill->running = false;
 }
 
 }  // namespace
