@@ -7,7 +7,7 @@ namespace updater {
 // 64 lowercase hexadecimal characters: the key's 32 raw bytes.
 extern const char PUBLIC_KEY[65];
 
-// The maker's service (CMake cache value PELQ_ORIGIN): scheme and host, no trailing "/".
+// The maker's service (CMake cache value PELQ_SERVICE_ORIGIN): scheme and host, no trailing "/".
 extern const char ORIGIN[];
 
 }  // namespace updater
