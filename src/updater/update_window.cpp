@@ -71,11 +71,16 @@ void UpdateWindow::open() {
     button_.pack({"-pady", 12});
     commands_.push_back(in_.command([this] { close(); }, "update close"));
     in_.call({"wm", "protocol", window_.path(), "WM_DELETE_WINDOW", commands_.back().script()});
-    try {
-        in_.call({"grab", "set", window_.path()});
-    } catch (const std::exception&) {
-        // Not viewable yet on some window systems; the dialog still works without the grab.
-    }
+    // The main window takes no input while the dialog is open; a grab needs a mapped window.
+    const std::string path = window_.path();
+    commands_.push_back(window_.bind("<Map>", [this, path](const tk::Event& e) {
+        if (e.widget != path) return;
+        try {
+            in_.call({"grab", "set", path});
+        } catch (const std::exception&) {
+            // Another application holds the grab; the dialog works without one.
+        }
+    }));
     Setup s = setup_;
     worker([s] { return check(s.https, s.origin, s.key); }, "checked");
     poll();

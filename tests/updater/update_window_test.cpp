@@ -105,6 +105,8 @@ TEST_F(UpdateWindowTest, ANewerReleaseByNumbersEnablesTheButtonAndClosingWaitsFo
     service.hold = true;
     open("3.9.9");
     EXPECT_EQ(in->call({"wm", "title", dialog->window().path()}).str(), "อัปเดต Pelq Fishing");
+    EXPECT_EQ(in->call({"wm", "transient", dialog->window().path()}).str(), parent.path());
+    ASSERT_TRUE(wait_for([&] { return in->call({"grab", "current"}).str() == dialog->window().path(); }));
     EXPECT_EQ(dialog->status(), updater::CHECKING);
     EXPECT_FALSE(dialog->button_enabled());
     dialog->close();
