@@ -12,6 +12,7 @@
 #include "app_version/version.h"
 #include "bot/app.h"
 #include "bot/crash_log.h"
+#include "bot/end_line.h"
 #include "skill_macro/skill_panel.h"
 #include "core/clock.h"
 #include "platform/https.h"
@@ -88,13 +89,8 @@ int run(int argc, char** argv) {
         static LazyHttps https;
         options.update = std::make_shared<updater::Setup>(
             updater::Setup{https, *os, updater::ORIGIN, updater::process_env(), app_version::VERSION});
-        // After an update the end line comes before the new version starts, so that its run is
-        // judged on its own; the usual one after the loop is then left out.
-        bool ended_for_update = false;
-        options.on_switch = [&ended_for_update](bool starting) {
-            if (starting && !ended_for_update) bot::crash_log(bot::END_LINE);
-            ended_for_update = starting;
-        };
+        bot::EndLine end_line;
+        options.on_switch = [&end_line](bool starting) { end_line.switching(starting); };
         bot::App app(*os, in, dialogs, core::system_clock(), bot::root(), options);
         in.set_error_handler(bot::log_failure);
 
@@ -125,7 +121,7 @@ int run(int argc, char** argv) {
         } catch (...) {
             loop_error = std::current_exception();
         }
-        if (!ended_for_update) bot::crash_log(bot::END_LINE);
+        end_line.at_exit();
         // Once more, in case a callback left something held; this must not stop the exit.
         try {
             if (app.skill) app.skill->release_all();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bot/app_fixture.h"
+#include "bot/end_line.h"
 #include "release_fixture.h"
 #include "updater/update_window.h"
 
@@ -26,7 +27,10 @@ protected:
             "3.4.2"});
         setup->key = keys.public_key;
         options.update = setup;
-        options.on_switch = [this](bool starting) { switches.push_back(starting); };
+        options.on_switch = [this](bool starting) {
+            switches.push_back(starting);
+            end_line.switching(starting);
+        };
         options.root_path = "." + in->unique_name("app");
         app = std::make_unique<bot::App>(os, *in, dialogs, clock, dir, options);
         EXPECT_TRUE(wait_for([this] { return app->root.winfo("viewable").to_bool(); }));
@@ -38,7 +42,14 @@ protected:
     std::string archive;
     bot::App::Options options;
     std::vector<bool> switches;
+    bot::EndLine end_line;
 };
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
 
 TEST_F(UpdateButton, HoldsOffFishingWhileTheDialogIsOpenAndClearsTheFlagAfter) {
     serve("3.4.2");
@@ -67,11 +78,31 @@ TEST_F(UpdateButton, ASuccessfulInstallEndsTheMainWindowAfterTellingTheProgram) 
         dialogs.answer_yes_no(true);
         a.update_dialog->start();
     });
+    bot::crash_log(bot::start_line("3.4.2"));
     a.update_app();
     EXPECT_FALSE(a.root.exists());
     EXPECT_EQ(switches, std::vector<bool>{true});
     EXPECT_EQ(os.started().size(), 1u);
     EXPECT_FALSE(a.updating);
+
+    // The new version starts and writes its start line; the old one's loop then ends.
+    bot::crash_log(bot::start_line("3.4.3"));
+    end_line.at_exit();
+    const std::string log = log_text();
+    EXPECT_EQ(count(log, bot::END_LINE), 1u) << log;
+    EXPECT_LT(log.find(bot::END_LINE), log.find(bot::start_line("3.4.3"))) << log;
+    EXPECT_FALSE(bot::previous_abnormal(dir)) << log;
+}
+
+TEST_F(UpdateButton, ARunWhoseSwitchFailedEndsWithItsOwnEndLineAgain) {
+    bot::crash_log(bot::start_line("3.4.2"));
+    end_line.switching(true);
+    end_line.switching(false);
+    bot::crash_log("EXCEPTION later trouble");
+    end_line.at_exit();
+    const std::string log = log_text();
+    EXPECT_EQ(count(log, bot::END_LINE), 2u) << log;
+    EXPECT_GT(log.rfind(bot::END_LINE), log.find("later trouble")) << log;
 }
 
 }  // namespace
