@@ -19,6 +19,7 @@
 #include "skill_macro/skill_panel.h"
 #include "food_water/food_panel.h"
 #include "food_water/onnx_recogniser.h"
+#include "updater/update_window.h"
 
 namespace bot {
 namespace {
@@ -457,12 +458,23 @@ void App::offer_crash_report() {
 }
 
 void App::update_app() {
-    // The Auto Skill tab stops here too, once it exists.
     if (food) food->stop();
+    if (skill) skill->stop();
     stop();
     updating = true;
-    // The update window opens here and is waited for once it exists.
+    try {
+        if (options.update) {
+            update_dialog = updater::update_window(in, root, *options.update, dialogs, options.on_switch);
+            // A nested event loop: timers and hotkey polls go on while the dialog is open.
+            in.run_until([this] { return update_dialog->done(); }, 1e9);
+        }
+    } catch (...) {
+        updating = false;
+        update_dialog.reset();
+        throw;
+    }
     updating = false;
+    update_dialog.reset();
 }
 
 void App::close() {
