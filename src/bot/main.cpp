@@ -79,7 +79,8 @@ int run(int argc, char** argv) {
         if (no_platform) std::rethrow_exception(no_platform);
         tk::Interp in(tk::Interp::Options{"pelq", argc > 0 ? argv[0] : ""});
         tk::TkDialogs dialogs(in);
-        bot::App::Options options{".", food_trial};
+        bot::App::Options options;
+        options.food_trial = food_trial;
         // The update's HTTPS client is made on its first request, on the update window's thread.
         struct LazyHttps : platform::Https {
             int send(const platform::HttpsRequest& r, const platform::HttpsSink& sink) override {
