@@ -6,7 +6,10 @@
 //   skill_panel.cpp   constructor and the widget tree
 //   panel_form.cpp    the form's Tk variables read into a Form, and the form readers
 //   pending.cpp       commands whose real versions come with the screen-area code, the run
-//                     loop, the settings file and the Left Ctrl dialog
+//                     loop and the Left Ctrl dialog
+//   panel_settings.cpp  the form as saved settings, "skill-macro.json" (load, save)
+//   panel_presets.cpp   the four preset places and their commands
+//   preset_transfer.cpp preset export and import
 // The pure parts are constants.h, form.h and ctrl_setting.h.
 #include <array>
 #include <filesystem>
@@ -28,6 +31,7 @@
 #include "skill_ctrl/ctrl_planner.h"
 #include "skill_macro/constants.h"
 #include "skill_macro/form.h"
+#include "skill_macro/settings_file.h"
 #include "skill_presets/saved_settings.h"
 #include "skill_macro/area_checks.h"
 #include "skill_macro/bar_picker.h"
@@ -109,7 +113,7 @@ public:
     // --- stored areas and presets ---
     std::filesystem::path config_path;  // "skill-macro.json"; "skill-events.log" lies beside it
     std::map<Group, Roi> rois;          // skill-bar row areas of the rows picked
-    std::array<std::optional<skill_presets::PresetItem>, PRESET_COUNT> presets;
+    PresetPlaces presets;               // each empty or {name, data as stored}
     int preset_index = 0;
 
     // --- run state ---
@@ -235,7 +239,7 @@ public:
     bool ctrl_busy() const;
     void open_ctrl(Slot slot);
     void load();
-    void save();
+    bool save();
     void reset_defaults();
     void refresh_presets();
     void preset_selected();
@@ -244,6 +248,22 @@ public:
     void preset_delete();
     void preset_export();
     void preset_import();
+
+    // --- saved settings and the settings file (panel_settings.cpp) ---
+    // The form as a record; core::UserError with the first bad entry's message.
+    skill_presets::SavedSettings collect() const;
+    // A stored record back on the form, as far as it reads; never throws for bad data.
+    void apply_settings(const core::Json& data);
+    // save() returns false only when the file could not be written; its status line then
+    // holds the reason, which the preset commands leave standing.
+
+    // --- preset places, export and import (panel_presets.cpp, preset_transfer.cpp) ---
+    std::vector<std::string> preset_labels() const;
+    // The yes/no question box "พรีเซ็ตสกิล" over the main window.
+    bool confirm(const std::string& text);
+    // Stores the presets of a file's bytes after the user's yes.
+    void import_presets(std::string_view raw);
+    std::string unique_preset_name(std::string_view name, int index) const;
 
 private:
     void build(const tk::Widget& parent);  // the widget tree (skill_panel.cpp)
