@@ -7,8 +7,10 @@
 //   panel_form.cpp    the form's Tk variables read into a Form, and the form readers
 //   run_*.cpp         the run: start, tick, step, stop and input ownership, status line;
 //                     follow_ups.cpp, counter_reading.cpp and skill_log.cpp beside them
-//   pending.cpp       commands whose real versions come with the settings file and the
-//                     Left Ctrl dialog
+//   pending.cpp       commands whose real versions come with the Left Ctrl dialog
+//   panel_settings.cpp  the form as saved settings, "skill-macro.json" (load, save)
+//   panel_presets.cpp   the four preset places and their commands
+//   preset_transfer.cpp preset export and import
 // The pure parts are constants.h, form.h, ctrl_setting.h and run_text.h.
 #include <array>
 #include <filesystem>
@@ -31,6 +33,7 @@
 #include "skill_ctrl/ctrl_planner.h"
 #include "skill_macro/constants.h"
 #include "skill_macro/form.h"
+#include "skill_macro/settings_file.h"
 #include "skill_presets/saved_settings.h"
 #include "skill_macro/area_checks.h"
 #include "skill_macro/bar_picker.h"
@@ -112,7 +115,7 @@ public:
     // --- stored areas and presets ---
     std::filesystem::path config_path;  // "skill-macro.json"; "skill-events.log" lies beside it
     std::map<Group, Roi> rois;          // skill-bar row areas of the rows picked
-    std::array<std::optional<skill_presets::PresetItem>, PRESET_COUNT> presets;
+    PresetPlaces presets;               // each empty or {name, data as stored}
     int preset_index = 0;
 
     // --- run state ---
@@ -281,7 +284,7 @@ public:
     void test();
     void open_ctrl(Slot slot);
     void load();
-    void save();
+    bool save();
     void reset_defaults();
     void refresh_presets();
     void preset_selected();
@@ -290,6 +293,22 @@ public:
     void preset_delete();
     void preset_export();
     void preset_import();
+
+    // --- saved settings and the settings file (panel_settings.cpp) ---
+    // The form as a record; core::UserError with the first bad entry's message.
+    skill_presets::SavedSettings collect() const;
+    // A stored record back on the form, as far as it reads; never throws for bad data.
+    void apply_settings(const core::Json& data);
+    // save() returns false only when the file could not be written; its status line then
+    // holds the reason, which the preset commands leave standing.
+
+    // --- preset places, export and import (panel_presets.cpp, preset_transfer.cpp) ---
+    std::vector<std::string> preset_labels() const;
+    // The yes/no question box "พรีเซ็ตสกิล" over the main window.
+    bool confirm(const std::string& text);
+    // Stores the presets of a file's bytes after the user's yes.
+    void import_presets(std::string_view raw);
+    std::string unique_preset_name(std::string_view name, int index) const;
 
 private:
     void build(const tk::Widget& parent);  // the widget tree (skill_panel.cpp)
