@@ -14,6 +14,8 @@
 #include "core/files.h"
 #include "diagnostics/recorder.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/https.h"
+#include "service_client/client.h"
 #include "tk/fake_dialogs.h"
 #include "tk/testing.h"
 
@@ -27,6 +29,14 @@ constexpr platform::WindowId GAME = 7;
 constexpr platform::WindowId OURS = 8;
 constexpr std::uint32_t OUR_PID = 100;
 constexpr int A = 30, D = 32, SPACE = 57, E = 18, W = 17;
+
+// Picture reports go nowhere: these tests check what the loop hands the recorder, not the upload.
+struct OfflineHttps : platform::Https {
+    int send(const platform::HttpsRequest&, const platform::HttpsSink&) override {
+        throw platform::HttpsError("offline in tests");
+    }
+};
+OfflineHttps offline;  // outlives every App and its upload thread
 
 Event down(int scan) { return {Event::Key, scan, true, true}; }
 Event up(int scan) { return {Event::Key, scan, false, true}; }
@@ -47,6 +57,8 @@ protected:
         scene(std::nullopt, std::nullopt);
         bot::App::Options options;
         options.root_path = in->unique_name(".fishloop");
+        options.service = std::make_shared<service_client::Client>(
+            offline, "https://offline.invalid", [] { return service_client::Identity{}; });
         app = std::make_unique<bot::App>(os, *in, dialogs, clock, dir, options);
         app->tick_timer.cancel();  // the test drives the ticks itself
         os.clear_events();

@@ -34,7 +34,12 @@ std::string openssl_error(const char* what) {
 }
 
 void start_curl() {
-    static const CURLcode started = curl_global_init(CURL_GLOBAL_DEFAULT);
+    static const CURLcode started = [] {
+        // An upload may still be under way on its own thread when the process exits: OpenSSL
+        // must not free its tables at exit under it.
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+        return curl_global_init(CURL_GLOBAL_DEFAULT);
+    }();
     if (started != CURLE_OK) throw HttpsError(std::string("libcurl: ") + curl_easy_strerror(started));
 }
 
