@@ -10,10 +10,11 @@ TEST_F(AppTest, TheFoodTabLivesOnItsPageAndKeepsFishingWaitingForAnItemUse) {
     bot::App& a = make();
     ASSERT_TRUE(a.food);
     food_water::FoodPanel& food = *a.food;
-    // Its frames are the page's only children, body first.
+    // Its frames close the page, body first, below the overlays' rows.
     const auto children = in->call({"pack", "slaves", a.food_frame.path()}).to_list();
-    ASSERT_EQ(children.size(), 2u);
-    EXPECT_EQ(children[0].str(), food.body.path());
+    ASSERT_GE(children.size(), 2u);
+    EXPECT_EQ(children[children.size() - 2].str(), food.body.path());
+    EXPECT_EQ(children.back().str(), food.live.path());
     EXPECT_TRUE(food.preview.get());
     EXPECT_FALSE(food.running);
 

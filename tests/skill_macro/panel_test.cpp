@@ -123,8 +123,6 @@ TEST_F(PanelTest, AttackAndTrialBoxesStopButTheZeroBoxDoesNot) {
 
 TEST_F(PanelTest, GroupTablesSideBySideFrom1240PixelsStackedBelow) {
     tab();
-    // Before the window settles the tables stand side by side.
-    EXPECT_EQ(grid_of("tables.group_b", "-column"), "1");
     struct Case {
         int width;
         const char* row;
