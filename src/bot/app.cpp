@@ -12,6 +12,7 @@
 #include "core/files.h"
 #include "core/json_reader.h"
 #include "core/rounding.h"
+#include "skill_macro/skill_panel.h"
 
 namespace bot {
 namespace {
@@ -126,8 +127,15 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
     // 12. The fishing tab.
     build_fishing_tab();
 
-    // 13-16. The food/water tab, the Auto Skill tab, the status overlay and the debug frames
-    // are built here, in this order, once they exist.
+    // 13. The food/water tab is built here once it exists.
+
+    // 14. The Auto Skill tab; its failure is the window's failure.
+    skill = std::make_shared<skill_macro::SkillPanel>(
+        *this, skill_frame, data_dir, [this](int scan, bool down) { item_key(scan, down); },
+        [this](bool down) { mouse_left(down); });
+
+    // 15-16. The status overlay and the debug frames are built here, in this order, once they
+    // exist.
 
     // 17-18. Final title and size.
     in.call({"wm", "title", root.path(), version_text("Pelq Fishing ")});
@@ -447,8 +455,11 @@ void App::close() {
         }
     };
     step([] { crash_log(CLOSE_LINE); });
-    // The status overlay, the debug frames, the food/water tab and the Auto Skill tab close
-    // here, each in a step of its own, once they exist.
+    // The status overlay, the debug frames and the food/water tab close here, each in a step
+    // of its own, once they exist.
+    step([this] {
+        if (skill) skill->close();
+    });
     step([this] { stop(); });
     step([this] {
         end_pick();

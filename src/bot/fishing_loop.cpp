@@ -22,6 +22,7 @@
 #include "key_prompts/badges.h"
 #include "key_prompts/glyphs.h"
 #include "skill_core/f9.h"
+#include "skill_macro/skill_panel.h"
 
 namespace bot {
 
@@ -223,7 +224,8 @@ RoundEnd run_round(App& app) {
     // With F9 up the answer is none whatever Ctrl does, so Ctrl is asked only with F9 down.
     const auto meaning =
         pressed ? skill_core::classify_f9(true, os.key_down(platform::VirtualKey::LeftCtrl),
-                                          os.key_down(platform::VirtualKey::RightCtrl), false)
+                                          os.key_down(platform::VirtualKey::RightCtrl),
+                                          app.skill && app.skill->ctrl_busy())
                 : std::nullopt;
     if (pressed && !meaning) {
         // Left Ctrl is our own tap: decide once it is up.
@@ -364,6 +366,11 @@ void App::tick() {
 }
 
 void App::start() {
+    if (skill && skill->blocks_fishing()) {
+        put_status(*this, SKILL_BLOCKS_TEXT);
+        return;
+    }
+    // The food/water tab's block is checked here once it exists.
     if (updating) return;
     try {
         bounds();

@@ -13,6 +13,7 @@
 #include "app_version/version.h"
 #include "bot/app.h"
 #include "bot/crash_log.h"
+#include "skill_macro/skill_panel.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "platform/executable.h"
@@ -113,7 +114,11 @@ int run(const std::vector<std::string>& args) {
             loop_error = std::current_exception();
         }
         bot::crash_log(bot::END_LINE);
-        // The Auto Skill tab lets go of its inputs here (errors ignored) once it exists.
+        // Once more, in case a callback left something held; this must not stop the exit.
+        try {
+            if (app.skill) app.skill->release_all();
+        } catch (...) {
+        }
         app.release();
         if (loop_error) std::rethrow_exception(loop_error);
         return 0;

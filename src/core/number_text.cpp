@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -49,6 +50,36 @@ bool decimal_shape(std::string_view s) {
     return i == n;
 }
 
+// For a text of decimal_shape: whether its value is at least 1, which is what tells an overflow
+// from an underflow once the value does not fit a double. The leading digit's place plus the
+// exponent decides; a huge exponent saturates rather than wraps.
+bool at_least_one(std::string_view s) {
+    const std::size_t e = s.find_first_of("eE");
+    const std::string_view mantissa = s.substr(0, e);
+    const std::size_t dot = mantissa.find('.');
+    const std::size_t int_end = dot == std::string_view::npos ? mantissa.size() : dot;
+    long long place = 0;  // power of ten of the leading non-zero digit
+    bool found = false;
+    for (std::size_t i = 0; i < mantissa.size() && !found; ++i) {
+        if (mantissa[i] == '.' || mantissa[i] == '0') continue;
+        found = true;
+        place = i < int_end ? static_cast<long long>(int_end - i - 1)
+                            : -static_cast<long long>(i - int_end);
+    }
+    if (!found) return false;  // zero
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::size_t i = e + 1;
+        bool minus = false;
+        if (s[i] == '+' || s[i] == '-') minus = s[i++] == '-';
+        for (; i < s.size(); ++i) {
+            exponent = std::min<long long>(exponent * 10 + (s[i] - '0'), 1'000'000'000'000LL);
+        }
+        if (minus) exponent = -exponent;
+    }
+    return place + exponent >= 0;
+}
+
 }  // namespace
 
 std::optional<double> parse_real_text(std::string_view text) {
@@ -67,10 +98,7 @@ std::optional<double> parse_real_text(std::string_view text) {
     double value = 0.0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (ec == std::errc::result_out_of_range) {
-        // Either an overflow or an underflow: tell them apart by the exponent's sign.
-        const auto e = s.find_first_of("eE");
-        const bool tiny = e != std::string_view::npos && e + 1 < s.size() && s[e + 1] == '-';
-        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+        value = at_least_one(s) ? std::numeric_limits<double>::infinity() : 0.0;
     } else if (ec != std::errc() || end != s.data() + s.size()) {
         return std::nullopt;
     }

@@ -22,6 +22,23 @@ TEST(NumberText, RealTexts) {
     EXPECT_TRUE(std::isnan(*parse_real_text("nan")));
 }
 
+// Out of a double's range, the value's size decides, not the exponent's sign alone.
+TEST(NumberText, RealTextsBeyondADouble) {
+    const std::string big = "1" + std::string(400, '0');
+    const std::string tiny = "0." + std::string(400, '0') + "1";
+    struct Case {
+        std::string text;
+        double want;
+    };
+    const Case cases[] = {
+        {big + "e-10", INFINITY},       {big, INFINITY},
+        {"-" + big + "e-10", -INFINITY}, {tiny, 0.0},
+        {tiny + "e+10", 0.0},           {"1e-99999999999999999999", 0.0},
+        {"1e99999999999999999999", INFINITY},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_real_text(c.text), c.want) << c.text;
+}
+
 TEST(NumberText, WholeTexts) {
     struct Case {
         const char* text;

@@ -1,0 +1,226 @@
+#pragma once
+// The Auto Skill tab (Ctrl+F9): one object per process, built by the main window into its
+// third notebook page and kept as App::skill. Every method runs on the GUI thread.
+//
+// One class whose methods live in several files by concern:
+//   skill_panel.cpp   constructor and the widget tree
+//   panel_form.cpp    the form's Tk variables read into a Form, and the form readers
+//   pending.cpp       commands whose real versions come with the screen-area code, the run
+//                     loop, the settings file and the Left Ctrl dialog
+// The pure parts are constants.h, form.h and ctrl_setting.h.
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "app_theme/width_layout.h"
+#include "platform/platform.h"
+#include "skill_core/attack.h"
+#include "skill_core/scheduler.h"
+#include "skill_core/timed_presses.h"
+#include "skill_core/vocabulary.h"
+#include "skill_ctrl/ctrl_planner.h"
+#include "skill_macro/constants.h"
+#include "skill_macro/form.h"
+#include "skill_presets/saved_settings.h"
+#include "tk/interp.h"
+#include "tk/photo.h"
+#include "tk/variable.h"
+#include "tk/widget.h"
+
+namespace bot { class App; }
+
+namespace skill_macro {
+
+using skill_core::Group;
+
+// One Tk variable per slot, in SLOTS order.
+template <class V>
+class PerSlot {
+public:
+    template <class Init>
+    PerSlot(tk::Interp& in, Init initial) {
+        vars_.reserve(skill_core::SLOT_COUNT);
+        for (Slot s : skill_core::SLOTS) vars_.emplace_back(in, initial(s));
+    }
+    const V& operator[](Slot s) const { return vars_[skill_core::slot_index(s)]; }
+
+private:
+    std::vector<V> vars_;
+};
+
+// One Tk variable per skill-bar row, in GROUPS order.
+class PerGroup {
+public:
+    PerGroup(tk::Interp& in, std::string_view initial) {
+        for (std::size_t i = 0; i < vars_.size(); ++i) vars_[i].emplace(in, initial);
+    }
+    const tk::StringVar& operator[](Group g) const { return *vars_[static_cast<std::size_t>(g)]; }
+
+private:
+    std::array<std::optional<tk::StringVar>, 2> vars_;
+};
+
+// A used skill's follow-up waiting for its owner's Left Ctrl taps or summon panel.
+struct FollowWait {
+    Slot owner;
+    Slot slot;
+    int times;
+    double since;
+};
+
+inline constexpr const char* START_STATUS = "เลือกแถบสกิล แล้วตั้งลำดับก่อนเริ่ม · เริ่ม/หยุดด้วย Ctrl+F9";
+inline constexpr const char* STOPPED_STATUS = "หยุดสกิลแล้ว · ปล่อยปุ่ม/เมาส์ทั้งหมดแล้ว";
+inline constexpr const char* ROI_NONE_TEXT = "ยังไม่เลือก";
+inline constexpr const char* ROI_SET_TEXT = "เลือกแล้ว";
+inline constexpr const char* SUMMARY_START = "ยังไม่ได้อ่านแถบสกิล";
+
+class SkillPanel {
+public:
+    using SendKey = std::function<void(int scan, bool down)>;
+    using SendMouse = std::function<void(bool down)>;
+
+    // Builds the whole tab in `parent`, loads "skill-macro.json" from `root_folder`, writes
+    // the Left Ctrl button texts and arms the first tick 30 ms later. Errors of the widgets
+    // reach the caller.
+    SkillPanel(bot::App& app, const tk::Widget& parent, const std::filesystem::path& root_folder, SendKey send_key,
+               SendMouse send_mouse);
+    ~SkillPanel();
+    SkillPanel(const SkillPanel&) = delete;
+    SkillPanel& operator=(const SkillPanel&) = delete;
+
+    // --- handles ---
+    bot::App& app;
+    tk::Widget root;          // the main window: timers, dialogs and pickers hang on it
+    platform::Platform& user; // the main window's platform layer
+    tk::Interp& in;
+    SendKey send_key;         // skill keys and Left Ctrl, by scan code
+    SendMouse send_mouse;     // attack clicks
+
+    // --- stored areas and presets ---
+    std::filesystem::path config_path;  // "skill-macro.json"; "skill-events.log" lies beside it
+    std::map<Group, Roi> rois;          // skill-bar row areas of the rows picked
+    std::array<std::optional<skill_presets::PresetItem>, PRESET_COUNT> presets;
+    int preset_index = 0;
+
+    // --- run state ---
+    bool running = false;                    // from the countdown's end until stop
+    double start_at = 0;                     // end of the start countdown; 0 = none
+    std::optional<platform::WindowId> target;   // the game, from the countdown's end
+    std::optional<double> paused_at;         // paused because the game left the front
+    bool closed = false;                     // set once by close()
+    std::map<int, bool> hotkeys;             // virtual key -> down at the previous poll
+    std::unique_ptr<skill_core::Scheduler> sched;
+    std::unique_ptr<skill_core::AttackDriver> attack;
+    std::optional<RunPlan> cfg;              // the plan of the current run
+    std::optional<int> key_down;             // scan code of the one skill key held
+    double key_until = 0;
+    double next_sample = 0;
+    double sample_time = -1000000000.0;      // no reading counts as fresh before the first
+    std::optional<tk::Photo> photo;          // keeps the shown preview picture alive
+    double next_preview = 0;
+
+    // --- Left Ctrl ---
+    CtrlRois ctrl_rois;                      // counter or summon-panel area per slot
+    CtrlRefs ctrl_refs;                      // remembered counter picture or header per slot
+    std::map<Slot, std::optional<cv::Mat>> ref_shapes;  // unpacked counter pictures, per run
+    std::unique_ptr<skill_ctrl::CtrlPlanner> planner;
+    std::map<Slot, std::string> counter_read;  // last counter/panel reading, for the status line
+    tk::Widget dialog;                       // the open Left Ctrl dialog; empty = none
+    std::optional<Slot> dialog_slot;         // the slot that dialog edits
+    std::unique_ptr<skill_core::TimedPresses> timed;
+    std::vector<FollowWait> chain_wait;
+
+    // --- form variables ---
+    tk::StringVar status;
+    PerSlot<tk::StringVar> orders;
+    PerSlot<tk::BoolVar> prios;
+    PerSlot<tk::StringVar> slot_text;
+    PerGroup roi_text;
+    tk::BoolVar attack_on;
+    tk::StringVar click_every;
+    tk::BoolVar zero_ready;
+    PerSlot<tk::StringVar> ctrl_mode;   // the mode's label, never its key
+    PerSlot<tk::StringVar> ctrl_times;
+    PerSlot<tk::StringVar> ctrl_delay;
+    PerSlot<tk::StringVar> ctrl_label;  // text of the slot's Left Ctrl button
+    PerSlot<tk::StringVar> ctrl_kind;
+    tk::StringVar dialog_msg;
+    tk::StringVar gap;
+    tk::StringVar round_pause;
+    PerSlot<tk::StringVar> fbs;
+    PerSlot<tk::StringVar> everys;
+    PerSlot<tk::StringVar> holds;
+    PerSlot<tk::StringVar> follow_slot;
+    PerSlot<tk::StringVar> follow_times;
+    PerSlot<tk::StringVar> waits;
+    tk::BoolVar preview;                // read-only trial
+    tk::StringVar summary;
+    tk::StringVar preset_pick;
+    tk::StringVar preset_name;
+
+    tk::Timer tick_timer;  // the tab's next tick
+
+    // --- widgets ---
+    tk::Widget preset_box;
+    tk::Widget preview_label;
+
+    // --- the form (panel_form.cpp) ---
+    // Every form variable's value, and the reverse (presets, stored settings, defaults).
+    Form form() const;
+    void put_form(const Form& values) const;
+    CtrlStore ctrl_store() const { return {ctrl_rois, ctrl_refs}; }
+    // The readers of form.h on the current form; core::UserError with the Thai message.
+    double number(const tk::StringVar& var, const std::string& name, const Bound& low, const Bound& high) const;
+    double click_interval() const;
+    double every_seconds(Slot slot) const;
+    std::optional<FollowSetting> follow_cfg(Slot slot) const;
+    SlotExtra slot_extra(Slot slot) const;
+    RunPlan settings() const;
+
+    // --- Left Ctrl setting and button text (panel_form.cpp) ---
+    skill_ctrl::CtrlSetting ctrl_cfg(Slot slot, bool strict = false) const;
+    // One slot's button, or every slot's when none; a slot whose follow-up does not read
+    // keeps its text.
+    void refresh_ctrl_text(std::optional<Slot> slot = std::nullopt);
+
+    // --- commands of the tab's widgets (pending.cpp until their parts land) ---
+    void select(Group group);
+    void test();
+    void toggle();
+    void start();
+    void stop(const std::optional<std::string>& message = std::nullopt);
+    void tick();
+    void close();
+    void release_all();
+    // Auto Skill runs or counts down: fishing may not start.
+    bool blocks_fishing() const;
+    // The tab holds Left Ctrl itself (its planner has it down).
+    bool ctrl_busy() const;
+    void open_ctrl(Slot slot);
+    void load();
+    void save();
+    void reset_defaults();
+    void refresh_presets();
+    void preset_selected();
+    void preset_load();
+    void preset_save();
+    void preset_delete();
+    void preset_export();
+    void preset_import();
+
+private:
+    void build(const tk::Widget& parent);  // the widget tree (skill_panel.cpp)
+    tk::Command& keep(tk::Command c);
+
+    std::vector<tk::Command> commands_;
+    std::vector<app_theme::WidthLayoutHandle> layouts_;
+};
+
+}  // namespace skill_macro
