@@ -43,5 +43,4 @@ set(TK_FOUND TRUE)
 set(TCLTK_FOUND TRUE)
 # Tk's cursors and dialogs, compiled into the program's resources (see src/bot).
 get_filename_component(_pelq_tk_root "${TK_INCLUDE_PATH}" DIRECTORY)
-set(PELQ_TK_RESOURCES "${_pelq_tk_root}/share/tk-rc" CACHE PATH "Tk's resource sources")
-set(PELQ_TCL_SCRIPTS "${_pelq_tk_root}/lib" CACHE PATH "Folder holding tcl8.6 and tk8.6")
+set(PELQ_TK_RESOURCES "${_pelq_tk_root}/share/tk-rc")

@@ -19,5 +19,3 @@ if(NOT PELQ_WIN_DEPS OR NOT EXISTS "${PELQ_WIN_DEPS}/lib/cmake/opencv4/OpenCVCon
   message(FATAL_ERROR "PELQ_WIN_DEPS ('${PELQ_WIN_DEPS}') holds no Windows libraries: run "
                       "scripts/build-win-deps and pass the folder it prints")
 endif()
-# libzip's static package names zlib without looking for it.
-find_package(ZLIB REQUIRED)
