@@ -12,6 +12,10 @@
 #include "core/files.h"
 #include "core/json_reader.h"
 #include "core/rounding.h"
+#include "diagnostics/recorder.h"
+#include "report_summary/summary.h"
+#include "service_client/client.h"
+#include "service_client/feedback_window.h"
 #include "skill_macro/skill_panel.h"
 
 namespace bot {
@@ -85,7 +89,15 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
     app_icon::apply(root);
     in.call({"wm", "withdraw", root.path()});
 
-    // 4-5. The run state; the picture recorder is built here once it exists.
+    // 4-5. The run state and the picture recorder, before any key can be sent. Its worker
+    // uploads through the service client; never on this thread.
+    service = options.service;
+    if (!service)
+        service = std::make_shared<service_client::Client>(
+            platform::system_https(), service_client::ORIGIN,
+            [folder = data_dir] { return service_client::load_identity(folder); });
+    recorder = std::make_shared<diagnostics::Recorder>(
+        [client = service](const core::Json& report) { return client->send_diagnostic(report); }, clock);
 
     // 6. The fishing run fields keep their initial values from the class; the clock and the
     // screen are read now.
@@ -407,18 +419,19 @@ void App::set_diagnostic_consent() {
             "ยินยอมหรือไม่?");
         if (!yes) diagnostic_consent.set(false);
     }
-    // The picture recorder is told diagnostic_consent.get() here once it exists.
+    if (recorder) recorder->consent(diagnostic_consent.get());
     diagnostic_status.set(diagnostic_consent.get() ? CONSENT_ON_TEXT : CONSENT_OFF_TEXT);
 }
 
 void App::report_problem() {
     stop();
-    // The report window opens here, empty, once it exists.
+    service_client::feedback_window(root, "", service_client::feedback_sender(service));
 }
 
 void App::report_log() {
     stop();
-    // The report window opens here with the log summary once both exist.
+    const std::string summary = report_summary::build_summary(data_dir, VERSION);
+    service_client::feedback_window(root, summary, service_client::feedback_sender(service));
 }
 
 void App::offer_crash_report() {

@@ -37,6 +37,7 @@
 #include "tk/widget.h"
 
 namespace diagnostics { class Recorder; }
+namespace service_client { class Client; }
 namespace food_water { class FoodPanel; }
 namespace skill_macro { class SkillPanel; }
 namespace status_overlay { class StatusOverlay; }
@@ -78,6 +79,9 @@ public:
         std::string root_path = ".";
         // Started with --food-trial: no update button.
         bool food_trial = false;
+        // The maker's service; null: the build's address over the system's HTTPS, with the
+        // identity kept in the data folder. Tests hand in a client of their own server.
+        std::shared_ptr<service_client::Client> service;
     };
 
     // Builds and shows the main window and arms the first fishing round 30 ms later; does not
@@ -104,7 +108,8 @@ public:
     bool running = false;
     std::optional<int> held;                     // steering scan code held (A 30 / D 32)
     std::optional<platform::WindowId> game;      // the game window, from the countdown's end
-    std::shared_ptr<diagnostics::Recorder> recorder;  // picture reports, once they exist
+    std::shared_ptr<diagnostics::Recorder> recorder;  // picture reports
+    std::shared_ptr<service_client::Client> service;  // uploads of both kinds of report
     double space_until = 0;
     bool check_latched = false;
     int clear_frames = 0;

@@ -91,7 +91,7 @@ int run(const std::vector<std::string>& args) {
         if (no_platform) std::rethrow_exception(no_platform);
         tk::Interp in(tk::Interp::Options{"pelq", args.empty() ? "" : args[0], tcl_library_beside_program()});
         tk::TkDialogs dialogs(in);
-        bot::App app(*os, in, dialogs, core::system_clock(), bot::root(), {".", food_trial});
+        bot::App app(*os, in, dialogs, core::system_clock(), bot::root(), {".", food_trial, nullptr});
         in.set_error_handler(bot::log_failure);
 
         tk::Timer offer;

@@ -1,5 +1,6 @@
 #pragma once
 // Whole-file reads and writes for settings files.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,9 +18,15 @@ std::string path_utf8(const std::filesystem::path& path);
 // The file's bytes, or none when it is missing or unreadable.
 std::optional<std::string> read_file(const std::filesystem::path& path);
 
+// At most the first `max_bytes` bytes of the file, so that a huge file costs no more than
+// that. Throws std::system_error carrying the system's reason when the file cannot be
+// opened or read (std::errc::no_such_file_or_directory when it is missing).
+std::string read_file_head(const std::filesystem::path& path, std::size_t max_bytes);
+
 // Replaces the file's contents so that a crash mid-write leaves either the old or the new
 // file, never a torn one: the bytes go to a sibling temporary file that is then renamed
-// over the target. Throws std::runtime_error when the write fails.
+// over the target. Throws std::runtime_error when the write fails; its text ends with the
+// system's reason.
 void write_file_atomic(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace core

@@ -30,7 +30,7 @@ void put_string(std::string& out, std::string_view s, JsonText form) {
             case '\f': out += "\\f"; continue;
             default: break;
         }
-        if (cp < 0x20) {
+        if (cp < 0x20 || (cp == 0x7F && form == JsonText::Ascii)) {
             put_hex4(out, cp);
         } else if (cp < 0x80 || form == JsonText::Utf8) {
             out += encode_utf8(std::u32string_view(&cp, 1));

@@ -14,7 +14,7 @@ using Json = nlohmann::ordered_json;
 
 enum class JsonText { Ascii, Utf8 };
 
-// Ascii escapes every character past U+007F as \uxxxx (lower-case hex, surrogate pairs past
+// Ascii escapes DEL and every character past U+007F as \uxxxx (lower-case hex, surrogate pairs past
 // U+FFFF); Utf8 keeps them as they are. Invalid UTF-8 bytes in strings become U+FFFD.
 std::string dump(const Json& value, JsonText form = JsonText::Ascii);
 std::string dump(const nlohmann::json& value, JsonText form = JsonText::Ascii);

@@ -6,7 +6,10 @@
 //   skill_panel.cpp   constructor and the widget tree
 //   panel_form.cpp    the form's Tk variables read into a Form, and the form readers
 //   pending.cpp       commands whose real versions come with the screen-area code, the run
-//                     loop, the settings file and the Left Ctrl dialog
+//                     loop and the Left Ctrl dialog
+//   panel_settings.cpp  the form as saved settings, "skill-macro.json" (load, save)
+//   panel_presets.cpp   the four preset places and their commands
+//   preset_transfer.cpp preset export and import
 // The pure parts are constants.h, form.h and ctrl_setting.h.
 #include <array>
 #include <filesystem>
@@ -28,7 +31,11 @@
 #include "skill_ctrl/ctrl_planner.h"
 #include "skill_macro/constants.h"
 #include "skill_macro/form.h"
+#include "skill_macro/settings_file.h"
 #include "skill_presets/saved_settings.h"
+#include "skill_macro/area_checks.h"
+#include "skill_macro/bar_picker.h"
+#include "skill_macro/capture.h"
 #include "tk/interp.h"
 #include "tk/photo.h"
 #include "tk/variable.h"
@@ -106,7 +113,7 @@ public:
     // --- stored areas and presets ---
     std::filesystem::path config_path;  // "skill-macro.json"; "skill-events.log" lies beside it
     std::map<Group, Roi> rois;          // skill-bar row areas of the rows picked
-    std::array<std::optional<skill_presets::PresetItem>, PRESET_COUNT> presets;
+    PresetPlaces presets;               // each empty or {name, data as stored}
     int preset_index = 0;
 
     // --- run state ---
@@ -190,6 +197,33 @@ public:
     // keeps its text.
     void refresh_ctrl_text(std::optional<Slot> slot = std::nullopt);
 
+    // --- screen areas and capture (screen_areas.cpp); select and test are below ---
+    // The game window through the shared module, with App::dpi_ok; its errors pass through.
+    platform::Rect client_rect(std::optional<platform::WindowId> hwnd) const;
+    platform::WindowId foreground_target() const;
+    bool cursor_on_game() const;  // reads target
+    // Area and key checks (area_checks.h) on the current areas and the food/water tab's.
+    static bool valid_roi(const core::Json& roi);
+    static std::vector<Group> needed_groups(std::span<const Slot> plan);
+    std::optional<FoodSide> food_side() const;
+    std::vector<Roi> food_rois() const;
+    bool overlaps_food(const Roi& roi) const;
+    bool overlaps(const Roi& roi) const;  // asked by the food/water tab
+    std::vector<Slot> food_conflict(std::span<const Slot> plan) const;
+    // The requested rows (each with a saved area) as screen boxes inside target's client
+    // area, and one reading of them (Away when the game left the front during the grab).
+    std::vector<RowBox> pixel_boxes(std::span<const Group> groups) const;
+    Captured capture(std::span<const Group> groups) const;
+    // The preview: slot texts (slots outside `plan` read "-" while a run is on), the summary
+    // line and the picture under the form.
+    static cv::Mat render(const Captured& captured);
+    void show(const Captured& captured, const skill_core::SlotSet& plan);
+    // The row picker's countdown end and the detection test's reading.
+    void pick(Group group);
+    void run_test();
+    std::vector<tk::Timer> countdowns;               // pending 3 s waits of pick and test
+    std::vector<std::unique_ptr<BarPicker>> pickers;  // row pickers opened so far
+
     // --- commands of the tab's widgets (pending.cpp until their parts land) ---
     void select(Group group);
     void test();
@@ -205,7 +239,7 @@ public:
     bool ctrl_busy() const;
     void open_ctrl(Slot slot);
     void load();
-    void save();
+    bool save();
     void reset_defaults();
     void refresh_presets();
     void preset_selected();
@@ -214,6 +248,22 @@ public:
     void preset_delete();
     void preset_export();
     void preset_import();
+
+    // --- saved settings and the settings file (panel_settings.cpp) ---
+    // The form as a record; core::UserError with the first bad entry's message.
+    skill_presets::SavedSettings collect() const;
+    // A stored record back on the form, as far as it reads; never throws for bad data.
+    void apply_settings(const core::Json& data);
+    // save() returns false only when the file could not be written; its status line then
+    // holds the reason, which the preset commands leave standing.
+
+    // --- preset places, export and import (panel_presets.cpp, preset_transfer.cpp) ---
+    std::vector<std::string> preset_labels() const;
+    // The yes/no question box "พรีเซ็ตสกิล" over the main window.
+    bool confirm(const std::string& text);
+    // Stores the presets of a file's bytes after the user's yes.
+    void import_presets(std::string_view raw);
+    std::string unique_preset_name(std::string_view name, int index) const;
 
 private:
     void build(const tk::Widget& parent);  // the widget tree (skill_panel.cpp)

@@ -41,7 +41,7 @@ TEST(Dump, EscapesTextForAsciiAndUtf8Forms) {
         {"a\"b\\c", R"("a\"b\\c")", R"("a\"b\\c")"},
         {"\n\r\t\b\f", R"("\n\r\t\b\f")", R"("\n\r\t\b\f")"},
         {std::string("\x01\x1f", 2), R"("\u0001\u001f")", R"("\u0001\u001f")"},
-        {"\x7f", "\"\x7f\"", "\"\x7f\""},
+        {"\x7f", R"("\u007f")", "\"\x7f\""},
         {"\xff", "\"\\ufffd\"", "\"\xef\xbf\xbd\""},  // a stray byte is not passed through
         {"\xe0\xb8", "\"\\ufffd\\ufffd\"", "\"\xef\xbf\xbd\xef\xbf\xbd\""},  // truncated sequence
     };

@@ -68,4 +68,19 @@ TEST_F(LogsTest, AtomicWriteReplacesWholeFileAndLeavesNoTemporary) {
     EXPECT_FALSE(core::read_file(dir_ / "nope.json").has_value());
 }
 
+TEST_F(LogsTest, HeadReadStopsAtItsLimitAndNamesWhyItFailed) {
+    auto path = dir_ / "big.json";
+    std::ofstream(path, std::ios::binary) << std::string(1000, 'x');
+    EXPECT_EQ(core::read_file_head(path, 10), std::string(10, 'x'));
+    EXPECT_EQ(core::read_file_head(path, 5000), std::string(1000, 'x'));
+
+    try {
+        core::read_file_head(dir_ / "missing.json", 10);
+        ADD_FAILURE() << "a missing file was read";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
+    }
+    EXPECT_THROW(core::read_file_head(dir_, 10), std::system_error);
+}
+
 }  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// The checks that keep the Auto Skill and food/water tabs apart: well-formed areas, the rows a
+// set of slots needs, areas that touch each other, and slots whose key is also the food or
+// water key. They keep no state: every call reads the areas and keys as they are now, and none
+// changes anything. Pure functions; the tabs call them on the GUI thread.
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/json_text.h"
+#include "skill_core/vocabulary.h"
+
+namespace skill_macro {
+
+// Areas closer than this (a fraction of the client area's width or height) count as touching.
+inline constexpr double OVERLAP_MARGIN = 0.004;
+
+// What the Auto Skill tab sees of the food/water tab: the areas the user picked (as stored,
+// unchecked, in the tab's order) and the current value of each item key's variable (none
+// where the variable could not be read).
+struct FoodSide {
+    std::vector<skill_core::Roi> rois;
+    std::vector<std::optional<std::string>> keys;
+};
+
+// [left, top, width, height]: four numbers (booleans are not numbers) each in 0..1 with
+// left + width <= 1 and top + height <= 1. Never throws; a zero size passes.
+bool valid_roi(const core::Json& roi);
+bool valid_roi(const skill_core::Roi& roi);
+
+// The rows holding at least one slot of `plan`, "a" before "b".
+std::vector<skill_core::Group> needed_groups(std::span<const skill_core::Slot> plan);
+
+// The food/water areas; none without a food/water tab.
+std::vector<skill_core::Roi> food_rois(const FoodSide* food);
+
+// Whether `roi` touches a well-formed food/water area.
+bool overlaps_food(const skill_core::Roi& roi, const FoodSide* food);
+
+// Whether `roi` touches one of the Auto Skill tab's own areas: its rows, then its counter and
+// summon-panel areas, as stored.
+bool overlaps(const skill_core::Roi& roi, std::span<const skill_core::Roi> rows,
+              std::span<const skill_core::Roi> ctrl_areas);
+
+// The entries of `plan`, in its order (repeats kept), whose key is the food or water key. A
+// food/water tab that has no area picked blocks nothing.
+std::vector<skill_core::Slot> food_conflict(std::span<const skill_core::Slot> plan, const FoodSide* food);
+
+}  // namespace skill_macro
