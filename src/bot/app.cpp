@@ -17,6 +17,9 @@
 #include "service_client/client.h"
 #include "service_client/feedback_window.h"
 #include "skill_macro/skill_panel.h"
+#include "food_water/food_panel.h"
+#include "food_water/onnx_recogniser.h"
+#include "updater/update_window.h"
 
 namespace bot {
 namespace {
@@ -139,7 +142,13 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
     // 12. The fishing tab.
     build_fishing_tab();
 
-    // 13. The food/water tab is built here once it exists.
+    // 13. The food/water tab.
+    food = std::make_shared<food_water::FoodPanel>(
+        food_water::FoodHost{root, user, clock, dpi_ok, [this] { return running || start_at != 0; },
+                             [this] { return updating; }, {}},
+        food_frame, data_dir, [this](int scan, bool down) { item_key(scan, down); },
+        [this](const platform::Rect& client) { return food_rail_probe(user, client); },
+        [] { return food_water::open_percent_reader(); });
 
     // 14. The Auto Skill tab; its failure is the window's failure.
     skill = std::make_shared<skill_macro::SkillPanel>(
@@ -449,11 +458,23 @@ void App::offer_crash_report() {
 }
 
 void App::update_app() {
-    // The food/water and Auto Skill tabs stop here first, once they exist.
+    if (food) food->stop();
+    if (skill) skill->stop();
     stop();
     updating = true;
-    // The update window opens here and is waited for once it exists.
+    try {
+        if (options.update) {
+            update_dialog = updater::update_window(in, root, *options.update, dialogs, options.on_switch);
+            // A nested event loop: timers and hotkey polls go on while the dialog is open.
+            in.run_until([this] { return update_dialog->done(); }, 1e9);
+        }
+    } catch (...) {
+        updating = false;
+        update_dialog.reset();
+        throw;
+    }
     updating = false;
+    update_dialog.reset();
 }
 
 void App::close() {
@@ -468,8 +489,11 @@ void App::close() {
         }
     };
     step([] { crash_log(CLOSE_LINE); });
-    // The status overlay, the debug frames and the food/water tab close here, each in a step
-    // of its own, once they exist.
+    // The status overlay and the debug frames close here, each in a step of its own, once
+    // they exist; the Auto Skill tab after the food/water tab.
+    step([this] {
+        if (food) food->close();
+    });
     step([this] {
         if (skill) skill->close();
     });

@@ -14,6 +14,7 @@
 // reader takes null as "not there".
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +43,7 @@ namespace food_water { class FoodPanel; }
 namespace skill_macro { class SkillPanel; }
 namespace status_overlay { class StatusOverlay; }
 namespace region_debug { class RegionDebug; }
+namespace updater { struct Setup; class UpdateWindow; }
 
 namespace bot {
 
@@ -82,6 +84,12 @@ public:
         // The maker's service; null: the build's address over the system's HTTPS, with the
         // identity kept in the data folder. Tests hand in a client of their own server.
         std::shared_ptr<service_client::Client> service;
+        // What the update button's window checks and installs with; without it the button
+        // only stops everything.
+        std::shared_ptr<updater::Setup> update;
+        // Told true just before the update window starts the new version (this program then
+        // ends), false when that start failed after all.
+        std::function<void(bool)> on_switch;
     };
 
     // Builds and shows the main window and arms the first fishing round 30 ms later; does not
@@ -172,6 +180,7 @@ public:
 
     // --- set by methods later ---
     bool updating = false;
+    std::shared_ptr<updater::UpdateWindow> update_dialog;  // while it is open
     std::optional<tk::Photo> photo;
     std::string shown_status;
     double shown_at = 0;

@@ -21,6 +21,7 @@
 #include "core/rounding.h"
 #include "core/user_error.h"
 #include "diagnostics/recorder.h"
+#include "food_water/food_panel.h"
 #include "key_prompts/badges.h"
 #include "key_prompts/glyphs.h"
 #include "skill_core/f9.h"
@@ -429,7 +430,10 @@ void App::start() {
         put_status(*this, SKILL_BLOCKS_TEXT);
         return;
     }
-    // The food/water tab's block is checked here once it exists.
+    if (food && food->blocks_fishing()) {
+        put_status(*this, FOOD_BLOCKS_TEXT);
+        return;
+    }
     if (updating) return;
     try {
         bounds();
