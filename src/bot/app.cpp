@@ -145,7 +145,8 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
     // 13. The food/water tab.
     food = std::make_shared<food_water::FoodPanel>(
         food_water::FoodHost{root, user, clock, dpi_ok, [this] { return running || start_at != 0; },
-                             [this] { return updating; }, {}},
+                             [this] { return updating; },
+                             [this](const food_water::Area& a) { return skill && skill->overlaps(a); }},
         food_frame, data_dir, [this](int scan, bool down) { item_key(scan, down); },
         [this](const platform::Rect& client) { return food_rail_probe(user, client); },
         [] { return food_water::open_percent_reader(); });

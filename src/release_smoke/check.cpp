@@ -9,6 +9,7 @@
 
 #include "app_icon/icon.h"
 #include "bot/app.h"
+#include "food_water/food_panel.h"
 #include "food_water/onnx_recogniser.h"
 #include "platform/startup.h"
 #include "report_summary/summary.h"
@@ -73,8 +74,10 @@ void check(bot::App& app, const Env& env) {
     // 1. The icon files ship beside the program.
     if (!app_icon::find(app_icon::ICON) || !app_icon::find(app_icon::PHOTO)) throw SmokeFailure(ICONS_MISSING);
 
-    // 2-4. Every feature comes up stopped and in its read-only mode. The food/water tab's
-    // read-only mode and running flag are checked here once that tab is part of the main window.
+    // 2-4. Every feature comes up stopped and in its read-only mode.
+    require(app.food != nullptr, "food/water tab built");
+    require(app.food->preview.get(), "food/water starts read-only");
+    require(!app.food->running, "food/water is not running");
     require(!app.running, "fishing is not running");
     require(app.skill != nullptr, "Auto Skill tab built");
     require(!app.skill->running, "Auto Skill is not running");

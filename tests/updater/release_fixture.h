@@ -71,8 +71,13 @@ struct ZipEntry {
     std::optional<std::uint32_t> crc;          // CRC claimed; the real one otherwise
 };
 
-inline ZipEntry file(std::string name, std::string data = "x") { return {std::move(name), std::move(data)}; }
-inline ZipEntry folder(std::string name) { return {std::move(name), ""}; }
+inline ZipEntry file(std::string name, std::string data = "x") {
+    ZipEntry e;
+    e.name = std::move(name);
+    e.data = std::move(data);
+    return e;
+}
+inline ZipEntry folder(std::string name) { return file(std::move(name), ""); }
 
 // A ZIP of stored entries, local headers and central directory agreeing with each other.
 inline std::string make_zip(const std::vector<ZipEntry>& entries) {
