@@ -14,6 +14,7 @@
 #include "core/files.h"
 #include "core/logs.h"
 #include "core/utf8.h"
+#include "platform/startup.h"
 #include "report_summary/summary.h"
 
 namespace bot {
@@ -56,16 +57,16 @@ std::filesystem::path resolve_root(const EnvLookup& env) {
         if (v && !v->empty()) return v;
         return std::nullopt;
     };
+    // The values are UTF-8 text.
     std::filesystem::path base;
     if (auto v = set("LOCALAPPDATA")) {
-        base = *v;
+        base = core::utf8_path(*v);
     } else if (auto x = set("XDG_DATA_HOME")) {
-        base = *x;
+        base = core::utf8_path(*x);
     } else if (auto h = set("HOME")) {
-        std::filesystem::path home = *h;
-        base = home / ".local" / "share";
+        base = core::utf8_path(*h) / ".local" / "share";
     } else if (auto p = set("USERPROFILE")) {
-        base = *p;
+        base = core::utf8_path(*p);
     } else {
         base = ".";
     }
@@ -73,10 +74,7 @@ std::filesystem::path resolve_root(const EnvLookup& env) {
 }
 
 EnvLookup process_env() {
-    return [](const char* name) -> std::optional<std::string> {
-        if (const char* v = std::getenv(name)) return std::string(v);
-        return std::nullopt;
-    };
+    return [](const char* name) { return platform::environment_variable(name); };
 }
 
 void init_root(const std::filesystem::path& r) {

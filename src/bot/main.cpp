@@ -2,10 +2,12 @@
 // or the self-test, and the last releases of every input.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <opencv2/core/utility.hpp>
 
@@ -15,8 +17,11 @@
 #include "bot/end_line.h"
 #include "skill_macro/skill_panel.h"
 #include "core/clock.h"
+#include "core/files.h"
+#include "platform/executable.h"
 #include "platform/https.h"
 #include "platform/platform.h"
+#include "platform/startup.h"
 #include "tk/dialogs.h"
 #include "tk/interp.h"
 #include "updater/public_key.h"
@@ -34,16 +39,33 @@ namespace {
     std::abort();
 }
 
-int run(int argc, char** argv) {
+// A release carries Tcl's scripts in lib/ beside the program; elsewhere Tcl's own search
+// finds the system's.
+std::string tcl_library_beside_program() {
+    const std::filesystem::path exe = platform::executable_path();
+    if (exe.empty()) return {};
+    const std::filesystem::path lib = exe.parent_path() / "lib" / "tcl8.6";
+    std::error_code ec;
+    return std::filesystem::is_regular_file(lib / "init.tcl", ec) ? core::path_utf8(lib) : std::string();
+}
+
+// Without a display (or with any other failure before the window) a run from a terminal says
+// why there too, not only in the crash log. A Windows program has no terminal to write to.
+void tell_terminal(const std::exception_ptr& e) {
+    const auto [type, message] = bot::describe_exception(e);
+    std::fprintf(stderr, "SorelFishingBot: %s%s%s\n", type.c_str(), message.empty() ? "" : ": ", message.c_str());
+}
+
+int run(const std::vector<std::string>& args) {
     // The pictures of every tick are small: OpenCV's worker pool costs more in wake-ups than
     // it saves, and would wake every core every 10 ms.
     cv::setNumThreads(0);
 
     bool smoke_test = false;
     bool food_trial = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--smoke-test") == 0) smoke_test = true;
-        if (std::strcmp(argv[i], "--food-trial") == 0) food_trial = true;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--smoke-test") smoke_test = true;
+        if (args[i] == "--food-trial") food_trial = true;
     }
 
     // Without a platform (no display) the window cannot be built either; that failure is
@@ -77,7 +99,7 @@ int run(int argc, char** argv) {
 
     try {
         if (no_platform) std::rethrow_exception(no_platform);
-        tk::Interp in(tk::Interp::Options{"pelq", argc > 0 ? argv[0] : ""});
+        tk::Interp in(tk::Interp::Options{"pelq", args.empty() ? "" : args[0], tcl_library_beside_program()});
         tk::TkDialogs dialogs(in);
         bot::App::Options options;
         options.food_trial = food_trial;
@@ -133,10 +155,20 @@ int run(int argc, char** argv) {
         return 0;
     } catch (...) {
         bot::log_exception(std::current_exception());
+        tell_terminal(std::current_exception());
         return 1;
     }
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return run(argc, argv); }
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    try {
+        args = platform::program_arguments(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "SorelFishingBot: %s\n", e.what());
+        return 1;
+    }
+    return run(args);
+}

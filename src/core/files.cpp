@@ -17,6 +17,15 @@ std::error_code last_error(std::errc otherwise) {
 
 }  // namespace
 
+std::filesystem::path utf8_path(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string path_utf8(const std::filesystem::path& path) {
+    const std::u8string u8 = path.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
 std::optional<std::string> read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -29,18 +38,18 @@ std::string read_file_head(const std::filesystem::path& path, std::size_t max_by
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         throw std::system_error(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory),
-                                path.string());
+                                path_utf8(path));
     }
     if (std::filesystem::is_directory(path, ec)) {
-        throw std::system_error(std::make_error_code(std::errc::is_a_directory), path.string());
+        throw std::system_error(std::make_error_code(std::errc::is_a_directory), path_utf8(path));
     }
     errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::system_error(last_error(std::errc::permission_denied), path.string());
+    if (!in) throw std::system_error(last_error(std::errc::permission_denied), path_utf8(path));
     std::string bytes(max_bytes, '\0');
     errno = 0;
     in.read(bytes.data(), static_cast<std::streamsize>(max_bytes));
-    if (in.bad()) throw std::system_error(last_error(std::errc::io_error), path.string());
+    if (in.bad()) throw std::system_error(last_error(std::errc::io_error), path_utf8(path));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
 }
@@ -52,7 +61,7 @@ void write_file_atomic(const std::filesystem::path& path, const std::string& byt
         errno = 0;
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out) {
-            throw std::runtime_error("cannot write " + tmp.string() + ": " +
+            throw std::runtime_error("cannot write " + path_utf8(tmp) + ": " +
                                      last_error(std::errc::permission_denied).message());
         }
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -62,7 +71,7 @@ void write_file_atomic(const std::filesystem::path& path, const std::string& byt
             const auto reason = last_error(std::errc::io_error).message();
             std::error_code ec;
             std::filesystem::remove(tmp, ec);
-            throw std::runtime_error("cannot write " + tmp.string() + ": " + reason);
+            throw std::runtime_error("cannot write " + path_utf8(tmp) + ": " + reason);
         }
     }
     std::error_code ec;
@@ -70,7 +79,7 @@ void write_file_atomic(const std::filesystem::path& path, const std::string& byt
     if (ec) {
         const auto reason = ec.message();
         std::filesystem::remove(tmp, ec);
-        throw std::runtime_error("cannot replace " + path.string() + ": " + reason);
+        throw std::runtime_error("cannot replace " + path_utf8(path) + ": " + reason);
     }
 }
 

@@ -4,8 +4,16 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace core {
+
+// A path from UTF-8 text, and a path's UTF-8 text. The narrow forms of std::filesystem::path
+// (path(std::string), .string()) use the ANSI code page on Windows, which cannot spell every
+// name (a Thai user folder, say): text from settings, the environment or messages goes
+// through these.
+std::filesystem::path utf8_path(std::string_view text);
+std::string path_utf8(const std::filesystem::path& path);
 
 // The file's bytes, or none when it is missing or unreadable.
 std::optional<std::string> read_file(const std::filesystem::path& path);

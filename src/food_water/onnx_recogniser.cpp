@@ -28,14 +28,14 @@ int int_field(const core::Json& doc, const char* name, int fallback, int lo, int
     const auto& v = doc[name];
     if (!v.is_number_integer() || v.get<long long>() < lo || v.get<long long>() > hi)
         throw RecogniserError("text recogniser: \"" + std::string(name) + "\" in " +
-                              file.string() + " must be a whole number from " +
+                              core::path_utf8(file) + " must be a whole number from " +
                               std::to_string(lo) + " to " + std::to_string(hi));
     return v.get<int>();
 }
 
 fs::path path_field(const core::Json& doc, const char* name, const fs::path& file) {
     if (!doc.contains(name) || !doc[name].is_string() || doc[name].get<std::string>().empty())
-        throw RecogniserError("text recogniser: " + file.string() + " names no \"" + name + "\"");
+        throw RecogniserError("text recogniser: " + core::path_utf8(file) + " names no \"" + name + "\"");
     const auto& text = doc[name].get_ref<const std::string&>();
     return file.parent_path() /
            fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
@@ -43,7 +43,7 @@ fs::path path_field(const core::Json& doc, const char* name, const fs::path& fil
 
 std::vector<std::string> load_keys(const fs::path& file) {
     auto bytes = core::read_file(file);
-    if (!bytes) throw RecogniserError("text recogniser: key list not found: " + file.string());
+    if (!bytes) throw RecogniserError("text recogniser: key list not found: " + core::path_utf8(file));
     std::vector<std::string> keys;
     size_t start = 0;
     while (start < bytes->size()) {
@@ -55,7 +55,7 @@ std::vector<std::string> load_keys(const fs::path& file) {
         keys.push_back(std::move(line));
         start = end + 1;
     }
-    if (keys.empty()) throw RecogniserError("text recogniser: key list is empty: " + file.string());
+    if (keys.empty()) throw RecogniserError("text recogniser: key list is empty: " + core::path_utf8(file));
     return keys;
 }
 
@@ -70,11 +70,11 @@ Ort::Env& environment() {
 
 RecogniserConfig load_recogniser_config(const fs::path& file) {
     auto bytes = core::read_file(file);
-    if (!bytes) throw RecogniserError("text recogniser: configuration not found: " + file.string());
+    if (!bytes) throw RecogniserError("text recogniser: configuration not found: " + core::path_utf8(file));
     core::Json doc = core::Json::parse(*bytes, nullptr, false);
     if (doc.is_discarded() || !doc.is_object())
         throw RecogniserError("text recogniser: configuration is not a JSON object: " +
-                              file.string());
+                              core::path_utf8(file));
     RecogniserConfig config;
     config.model = path_field(doc, "model", file);
     config.keys = path_field(doc, "keys", file);
@@ -100,7 +100,7 @@ fs::path find_recogniser_config() {
     for (const auto& candidate : recogniser_config_candidates()) {
         std::error_code ec;
         if (fs::is_regular_file(candidate, ec)) return candidate;
-        looked += (looked.empty() ? "" : ", ") + candidate.string();
+        looked += (looked.empty() ? "" : ", ") + core::path_utf8(candidate);
     }
     throw RecogniserError("text recogniser: no " + std::string(CONFIG_NAME) + " found (looked at " +
                           looked + ")");
@@ -121,7 +121,7 @@ OnnxRecogniser::OnnxRecogniser(const RecogniserConfig& config) : engine_(std::ma
     e.config = config;
     std::error_code ec;
     if (!fs::is_regular_file(config.model, ec))
-        throw RecogniserError("text recogniser: model not found: " + config.model.string());
+        throw RecogniserError("text recogniser: model not found: " + core::path_utf8(config.model));
     e.keys = load_keys(config.keys);
     try {
         Ort::SessionOptions options;
@@ -131,11 +131,11 @@ OnnxRecogniser::OnnxRecogniser(const RecogniserConfig& config) : engine_(std::ma
         options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
         e.session = Ort::Session(environment(), config.model.c_str(), options);
     } catch (const Ort::Exception& error) {
-        throw RecogniserError("text recogniser: cannot load " + config.model.string() + ": " +
+        throw RecogniserError("text recogniser: cannot load " + core::path_utf8(config.model) + ": " +
                               error.what());
     }
     if (e.session.GetInputCount() != 1 || e.session.GetOutputCount() != 1)
-        throw RecogniserError("text recogniser: " + config.model.string() +
+        throw RecogniserError("text recogniser: " + core::path_utf8(config.model) +
                               " is not a one-input, one-output recognition model");
     Ort::AllocatorWithDefaultOptions allocator;
     e.input_name = e.session.GetInputNameAllocated(0, allocator).get();
@@ -149,7 +149,7 @@ OnnxRecogniser::OnnxRecogniser(const RecogniserConfig& config) : engine_(std::ma
         out_shape.size() == 3 &&
         (out_shape[2] < 0 || out_shape[2] == static_cast<int64_t>(e.keys.size() + 2));
     if (!input_fits || !output_fits)
-        throw RecogniserError("text recogniser: " + config.model.string() +
+        throw RecogniserError("text recogniser: " + core::path_utf8(config.model) +
                               " does not fit the configuration (input height " +
                               std::to_string(config.input_height) + ", " +
                               std::to_string(e.keys.size()) + " keys)");

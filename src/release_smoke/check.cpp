@@ -11,6 +11,7 @@
 #include "bot/app.h"
 #include "food_water/food_panel.h"
 #include "food_water/onnx_recogniser.h"
+#include "platform/startup.h"
 #include "report_summary/summary.h"
 #include "skill_macro/ctrl_setting.h"
 #include "skill_macro/skill_panel.h"
@@ -120,11 +121,7 @@ void check(bot::App& app, const Env& env) {
 }
 
 void check(bot::App& app) {
-    check(app, [](const char* name) -> std::optional<std::string> {
-        const char* v = std::getenv(name);
-        if (!v) return std::nullopt;
-        return std::string(v);
-    });
+    check(app, [](const char* name) { return platform::environment_variable(name); });
 }
 
 }  // namespace release_smoke

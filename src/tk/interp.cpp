@@ -297,6 +297,10 @@ Interp::Interp(const Options& options) {
         Tcl_DeleteInterp(ip);
         throw Error(message);
     };
+    // Tcl looks for its scripts in tcl_library first; Tk's lie beside them.
+    if (!options.library.empty() &&
+        !Tcl_SetVar2(ip, "tcl_library", nullptr, options.library.c_str(), TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG))
+        fail("");
     if (Tcl_Init(ip) != TCL_OK) fail("Tcl could not start: ");
     const Obj name(options.name);
     if (!Tcl_SetVar2Ex(ip, "argv0", nullptr, name.get(), TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)) fail("");

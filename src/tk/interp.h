@@ -136,6 +136,7 @@ public:
     struct Options {
         std::string name = "pelq";  // the root window's name; Tk derives its class from it
         std::string executable;     // argv[0], lets Tcl find its library beside the program
+        std::string library;        // Tcl's script folder (UTF-8); empty: Tcl's own search
     };
 
     // Creates the interpreter and loads Tcl and Tk. Throws Error with Tcl's message when

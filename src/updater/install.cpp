@@ -8,6 +8,7 @@
 #include <sodium.h>
 
 #include "core/user_error.h"
+#include "platform/startup.h"
 #include "updater/extract.h"
 #include "updater/manifest.h"
 
@@ -157,11 +158,8 @@ std::filesystem::path install_into(const Setup& setup, const core::Json& manifes
 }  // namespace
 
 Env process_env() {
-    return [](const char* name) -> std::optional<std::string> {
-        const char* v = std::getenv(name);
-        if (!v) return std::nullopt;
-        return std::string(v);
-    };
+    // UTF-8 on every system: a Thai user name is part of LOCALAPPDATA.
+    return [](const char* name) { return platform::environment_variable(name); };
 }
 
 std::filesystem::path versions_folder(const Env& env) {

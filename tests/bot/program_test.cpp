@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -50,7 +51,12 @@ protected:
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setenv("LOCALAPPDATA", base.c_str(), 1);
-            if (!display) ::unsetenv("DISPLAY");
+            if (!display) {
+                ::unsetenv("DISPLAY");
+                // What a terminal would show.
+                const int err = ::open((base / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (err >= 0) ::dup2(err, 2);
+            }
             std::vector<char*> argv;
             static std::string exe = PELQ_PROGRAM;
             argv.push_back(exe.data());
@@ -153,7 +159,7 @@ TEST_F(ProgramTest, SmokeTestBuildsTheWindowClosesItAndExitsZero) {
     EXPECT_FALSE(contains(log, "EXCEPTION"));
 }
 
-// A window that cannot be built ends the process with a failure, on record.
+// A window that cannot be built ends the process with a failure, on record and on the terminal.
 TEST_F(ProgramTest, WithoutADisplayTheFailureIsLoggedAndTheStatusIsNotZero) {
     const int status = wait_end(spawn({"--smoke-test"}, false));
     ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -162,6 +168,8 @@ TEST_F(ProgramTest, WithoutADisplayTheFailureIsLoggedAndTheStatusIsNotZero) {
     EXPECT_TRUE(contains(log, " --- เริ่มโปรแกรม 3.4.2 ---\r\n")) << log;
     EXPECT_TRUE(contains(log, " EXCEPTION ")) << log;
     EXPECT_FALSE(contains(log, "close() ถูกเรียก")) << log;
+    const std::string told = core::read_file(base / "stderr.txt").value_or("");
+    EXPECT_TRUE(contains(told, "SorelFishingBot: ") && contains(told, "display")) << told;
 }
 
 TEST_F(ProgramTest, TheLogIsEmptiedAtStartOnlyWhenOverTheCap) {

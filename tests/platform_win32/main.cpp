@@ -12,6 +12,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "platform/startup.h"
 #include "platform/win32/fault_handler.h"
 #include "platform/win32/text.h"
 #include "test_window.h"
@@ -77,8 +78,10 @@ int child(const std::vector<std::wstring>& args) {
         return 0;
     }
     if (mode == L"--child-argv") {
+        // Read back the way the program reads its own.
+        const std::vector<std::string> utf8 = platform::program_arguments(0, nullptr);
         std::string out;
-        for (std::size_t i = 3; i < args.size(); ++i) out += platform::win32::narrow(args[i]) + '\0';
+        for (std::size_t i = 3; i < utf8.size(); ++i) out += utf8[i] + '\0';
         write_all(args.at(2), out);
         return 0;
     }

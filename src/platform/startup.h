@@ -1,0 +1,18 @@
+#pragma once
+// What the program is started with, as UTF-8 text on every system: its arguments and its
+// environment. On Windows the narrow forms the C runtime offers hold the ANSI code page's
+// text, which cannot spell every name (Thai ones, say), so both are read from the wide forms.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The arguments, the program first. On Windows, argc and argv are ignored: the arguments
+// come from the wide command line, split by the system's rules.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// The variable's value; none when it is not set.
+std::optional<std::string> environment_variable(const char* name);
+
+}  // namespace platform
