@@ -41,8 +41,4 @@ bool SkillPanel::blocks_fishing() const { return running || start_at != 0; }
 
 bool SkillPanel::ctrl_busy() const { return false; }
 
-// --- Left Ctrl dialog ---
-
-void SkillPanel::open_ctrl(Slot slot) { dialog_slot = slot; }
-
 }  // namespace skill_macro
