@@ -5,14 +5,14 @@
 // One class whose methods live in several files by concern:
 //   skill_panel.cpp   constructor and the widget tree
 //   panel_form.cpp    the form's Tk variables read into a Form, and the form readers
-//   pending.cpp       commands whose real versions come with the screen-area code and the
-//                     run loop
+//   run_*.cpp         the run: start, tick, step, stop and input ownership, status line;
+//                     follow_ups.cpp, counter_reading.cpp and skill_log.cpp beside them
 //   ctrl_dialog.cpp, counter_picker.cpp, counter_reference.cpp
 //                     the Left Ctrl dialog, its area picker and its reference pictures
 //   panel_settings.cpp  the form as saved settings, "skill-macro.json" (load, save)
 //   panel_presets.cpp   the four preset places and their commands
 //   preset_transfer.cpp preset export and import
-// The pure parts are constants.h, form.h and ctrl_setting.h.
+// The pure parts are constants.h, form.h, ctrl_setting.h and run_text.h.
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -27,6 +27,7 @@
 #include "app_theme/width_layout.h"
 #include "platform/platform.h"
 #include "skill_core/attack.h"
+#include "skill_core/key_event.h"
 #include "skill_core/scheduler.h"
 #include "skill_core/timed_presses.h"
 #include "skill_core/vocabulary.h"
@@ -254,19 +255,57 @@ public:
     std::vector<tk::Timer> ctrl_countdowns;                    // pending 3 s waits of the dialog
     std::vector<std::unique_ptr<CounterPicker>> counter_pickers;  // counter pickers opened so far
 
-    // --- commands of the tab's widgets (pending.cpp until their parts land) ---
-    void select(Group group);
-    void test();
+    // --- the run (run_start.cpp, run_tick.cpp, run_step.cpp, run_state.cpp) ---
+    // Start, or stop a run or countdown that is on.
     void toggle();
+    // Checks the form, the areas, the keys and fishing, builds the run and starts the 3 s
+    // countdown; every refusal ends in the status line. Stops a run or countdown that is on.
     void start();
+    // Ends a run or countdown and lets go of every input; never raises for a refused release.
     void stop(const std::optional<std::string>& message = std::nullopt);
+    // One 30 ms pass: hotkey, due releases, countdown end, game checks, pause/resume, step.
     void tick();
+    void poll_hotkey();
+    void pause(double now);
+    void resume(double now);
+    // The tab closes for good; the tick stops re-arming.
     void close();
+    // One running pass after the game checks: reading, confirmations, clicks, Left Ctrl,
+    // follow-ups and at most one skill key. Raises Away when the game left the front.
+    void step(double now);
+    // Lets go of the held skill key, what the attack driver and the planner hold, and every
+    // release still owed from an earlier refusal; tries all of them and raises the last error.
     void release_all();
+    // Logs, then sends one left-button or Left Ctrl event.
+    void run_event(skill_core::KeyDevice device, bool down);
     // Auto Skill runs or counts down: fishing may not start.
     bool blocks_fishing() const;
     // The tab holds Left Ctrl itself (its planner has it down).
     bool ctrl_busy() const;
+    // The food/water tab holds its item key down.
+    bool food_busy() const;
+    // Sets the status line, noting any release still owed.
+    void set_status(const std::string& text);
+
+    // --- follow-ups, counters, status line, event log (follow_ups.cpp, counter_reading.cpp,
+    // run_status.cpp, skill_log.cpp) ---
+    void start_followup(Slot owner, double now);
+    void release_followups(double now);
+    // Reads every summon and count slot's area once and tells the planner.
+    void read_counters(double now);
+    std::string status_line(double now) const;
+    std::string counter_summary() const;
+    // Appends one stamped line to "skill-events.log" beside the settings file; never fails.
+    void log(const std::string& text) const;
+    std::filesystem::path log_path() const;
+
+    // Releases the system refused that the drivers already count as done, per device
+    // (left button, Left Ctrl); sent again by every release_all until they go through.
+    std::array<bool, 2> release_owed{};
+
+    // --- commands of the tab's widgets ---
+    void select(Group group);
+    void test();
     void load();
     bool save();
     void reset_defaults();

@@ -123,7 +123,7 @@ TEST_F(TabTest, TheWaitsEndDecidesTheReading) {
     SkillPanel& t = tab();
     save_rows(false, true);
     t.test();
-    t.start_at = 12.5;
+    t.start_at = clock.monotonic() + 60;  // still counting down when the wait ends
     ASSERT_TRUE(waits_done());
     EXPECT_EQ(t.status.get(), TEST_WAIT);
     EXPECT_TRUE(os.grabs().empty());
