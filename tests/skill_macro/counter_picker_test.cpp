@@ -32,7 +32,15 @@ protected:
         os.set_foreground(GAME);
         os.set_desktop(cv::Mat(1080, 1920, CV_8UC3, cv::Scalar(30, 40, 50)));
     }
-    SkillPanel& tab() { return app ? panel() : remake(); }
+    // Neither loop runs: the tests set the run flags themselves.
+    SkillPanel& tab() {
+        if (!app) {
+            remake();
+            app->tick_timer.cancel();
+            panel().tick_timer.cancel();
+        }
+        return panel();
+    }
     bool waits_done() {
         return wait_for([&] {
             for (const tk::Timer& t : tab().ctrl_countdowns)
@@ -187,7 +195,6 @@ TEST_F(CounterPickerTest, TheModeNowDecidesTheLimits) {
 
 TEST_F(CounterPickerTest, WhenTheCountdownOpensNothing) {
     SkillPanel& t = tab();
-    app->tick_timer.cancel();  // the fishing loop would act on its own countdown
     // Refused at the press while fishing or Auto Skill runs or counts down.
     struct Busy {
         bool* flag;

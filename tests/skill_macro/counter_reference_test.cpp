@@ -37,7 +37,9 @@ protected:
     SkillPanel& tab() {
         if (!app) {
             remake();
-            app->tick_timer.cancel();  // the fishing loop would act on its own
+            // Neither loop runs: the tests set the run flags themselves.
+            app->tick_timer.cancel();
+            panel().tick_timer.cancel();
         }
         return panel();
     }
