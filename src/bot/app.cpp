@@ -12,7 +12,14 @@
 #include "core/files.h"
 #include "core/json_reader.h"
 #include "core/rounding.h"
+#include "diagnostics/recorder.h"
+#include "report_summary/summary.h"
+#include "service_client/client.h"
+#include "service_client/feedback_window.h"
 #include "skill_macro/skill_panel.h"
+#include "food_water/food_panel.h"
+#include "food_water/onnx_recogniser.h"
+#include "updater/update_window.h"
 
 namespace bot {
 namespace {
@@ -85,7 +92,15 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
     app_icon::apply(root);
     in.call({"wm", "withdraw", root.path()});
 
-    // 4-5. The run state; the picture recorder is built here once it exists.
+    // 4-5. The run state and the picture recorder, before any key can be sent. Its worker
+    // uploads through the service client; never on this thread.
+    service = options.service;
+    if (!service)
+        service = std::make_shared<service_client::Client>(
+            platform::system_https(), service_client::ORIGIN,
+            [folder = data_dir] { return service_client::load_identity(folder); });
+    recorder = std::make_shared<diagnostics::Recorder>(
+        [client = service](const core::Json& report) { return client->send_diagnostic(report); }, clock);
 
     // 6. The fishing run fields keep their initial values from the class; the clock and the
     // screen are read now.
@@ -127,7 +142,14 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
     // 12. The fishing tab.
     build_fishing_tab();
 
-    // 13. The food/water tab is built here once it exists.
+    // 13. The food/water tab.
+    food = std::make_shared<food_water::FoodPanel>(
+        food_water::FoodHost{root, user, clock, dpi_ok, [this] { return running || start_at != 0; },
+                             [this] { return updating; },
+                             [this](const food_water::Area& a) { return skill && skill->overlaps(a); }},
+        food_frame, data_dir, [this](int scan, bool down) { item_key(scan, down); },
+        [this](const platform::Rect& client) { return food_rail_probe(user, client); },
+        [] { return food_water::open_percent_reader(); });
 
     // 14. The Auto Skill tab; its failure is the window's failure.
     skill = std::make_shared<skill_macro::SkillPanel>(
@@ -407,18 +429,19 @@ void App::set_diagnostic_consent() {
             "ยินยอมหรือไม่?");
         if (!yes) diagnostic_consent.set(false);
     }
-    // The picture recorder is told diagnostic_consent.get() here once it exists.
+    if (recorder) recorder->consent(diagnostic_consent.get());
     diagnostic_status.set(diagnostic_consent.get() ? CONSENT_ON_TEXT : CONSENT_OFF_TEXT);
 }
 
 void App::report_problem() {
     stop();
-    // The report window opens here, empty, once it exists.
+    service_client::feedback_window(root, "", service_client::feedback_sender(service));
 }
 
 void App::report_log() {
     stop();
-    // The report window opens here with the log summary once both exist.
+    const std::string summary = report_summary::build_summary(data_dir, VERSION);
+    service_client::feedback_window(root, summary, service_client::feedback_sender(service));
 }
 
 void App::offer_crash_report() {
@@ -436,11 +459,23 @@ void App::offer_crash_report() {
 }
 
 void App::update_app() {
-    // The food/water and Auto Skill tabs stop here first, once they exist.
+    if (food) food->stop();
+    if (skill) skill->stop();
     stop();
     updating = true;
-    // The update window opens here and is waited for once it exists.
+    try {
+        if (options.update) {
+            update_dialog = updater::update_window(in, root, *options.update, dialogs, options.on_switch);
+            // A nested event loop: timers and hotkey polls go on while the dialog is open.
+            in.run_until([this] { return update_dialog->done(); }, 1e9);
+        }
+    } catch (...) {
+        updating = false;
+        update_dialog.reset();
+        throw;
+    }
     updating = false;
+    update_dialog.reset();
 }
 
 void App::close() {
@@ -455,8 +490,11 @@ void App::close() {
         }
     };
     step([] { crash_log(CLOSE_LINE); });
-    // The status overlay, the debug frames and the food/water tab close here, each in a step
-    // of its own, once they exist.
+    // The status overlay and the debug frames close here, each in a step of its own, once
+    // they exist; the Auto Skill tab after the food/water tab.
+    step([this] {
+        if (food) food->close();
+    });
     step([this] {
         if (skill) skill->close();
     });

@@ -14,6 +14,7 @@
 // reader takes null as "not there".
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,10 +38,12 @@
 #include "tk/widget.h"
 
 namespace diagnostics { class Recorder; }
+namespace service_client { class Client; }
 namespace food_water { class FoodPanel; }
 namespace skill_macro { class SkillPanel; }
 namespace status_overlay { class StatusOverlay; }
 namespace region_debug { class RegionDebug; }
+namespace updater { struct Setup; class UpdateWindow; }
 
 namespace bot {
 
@@ -78,6 +81,15 @@ public:
         std::string root_path = ".";
         // Started with --food-trial: no update button.
         bool food_trial = false;
+        // The maker's service; null: the build's address over the system's HTTPS, with the
+        // identity kept in the data folder. Tests hand in a client of their own server.
+        std::shared_ptr<service_client::Client> service;
+        // What the update button's window checks and installs with; without it the button
+        // only stops everything.
+        std::shared_ptr<updater::Setup> update;
+        // Told true just before the update window starts the new version (this program then
+        // ends), false when that start failed after all.
+        std::function<void(bool)> on_switch;
     };
 
     // Builds and shows the main window and arms the first fishing round 30 ms later; does not
@@ -104,7 +116,8 @@ public:
     bool running = false;
     std::optional<int> held;                     // steering scan code held (A 30 / D 32)
     std::optional<platform::WindowId> game;      // the game window, from the countdown's end
-    std::shared_ptr<diagnostics::Recorder> recorder;  // picture reports, once they exist
+    std::shared_ptr<diagnostics::Recorder> recorder;  // picture reports
+    std::shared_ptr<service_client::Client> service;  // uploads of both kinds of report
     double space_until = 0;
     bool check_latched = false;
     int clear_frames = 0;
@@ -167,6 +180,7 @@ public:
 
     // --- set by methods later ---
     bool updating = false;
+    std::shared_ptr<updater::UpdateWindow> update_dialog;  // while it is open
     std::optional<tk::Photo> photo;
     std::string shown_status;
     double shown_at = 0;

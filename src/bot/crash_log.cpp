@@ -6,7 +6,6 @@
 #include <fstream>
 #include <algorithm>
 #include <memory>
-#include <regex>
 #include <system_error>
 #include <typeinfo>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "core/files.h"
 #include "core/logs.h"
 #include "core/utf8.h"
+#include "report_summary/summary.h"
 
 namespace bot {
 namespace {
@@ -171,151 +171,8 @@ std::string utf8_prefix(std::string_view text, std::size_t count) {
     return core::encode_utf8(points);
 }
 
-namespace {
-
-struct Session {
-    std::string start;
-    std::vector<std::string> lines;
-};
-
-bool line_break(char32_t c) {
-    return c == U'\n' || c == U'\r' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D || c == 0x1E ||
-           c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-// The file as lines: undecodable bytes become U+FFFD; CR LF, LF, CR and the other Unicode
-// line breaks all split; a missing or unreadable file gives no lines.
-std::vector<std::string> read_lines(const std::filesystem::path& path) {
-    std::vector<std::string> out;
-    const auto bytes = core::read_file(path);
-    if (!bytes) return out;
-    const std::u32string text = core::decode_utf8(*bytes);
-    std::u32string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char32_t c = text[i];
-        if (!line_break(c)) {
-            line += c;
-            continue;
-        }
-        if (c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
-        out.push_back(core::encode_utf8(line));
-        line.clear();
-    }
-    if (!line.empty()) out.push_back(core::encode_utf8(line));
-    return out;
-}
-
-bool digit(char c) { return c >= '0' && c <= '9'; }
-
-// "YYYY-MM-DD HH:MM:SS " at the start of the line.
-bool stamped(const std::string& line) {
-    static const char shape[] = "0000-00-00 00:00:00 ";
-    if (line.size() < sizeof shape - 1) return false;
-    for (std::size_t i = 0; i + 1 < sizeof shape; ++i) {
-        if (shape[i] == '0' ? !digit(line[i]) : line[i] != shape[i]) return false;
-    }
-    return true;
-}
-
-bool starts_with(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
-
-std::string trim(std::string s) {
-    const char* blanks = " \t\r\n\f\v";
-    const auto b = s.find_first_not_of(blanks);
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(blanks);
-    return s.substr(b, e - b + 1);
-}
-
-std::vector<Session> parse_sessions(const std::vector<std::string>& lines) {
-    std::vector<Session> out;
-    for (const std::string& line : lines) {
-        const auto mark = line.find(START_MARK);
-        if (stamped(line) && mark != std::string::npos) {
-            std::string version = line.substr(mark + std::string_view(START_MARK).size());
-            for (auto at = version.find("---"); at != std::string::npos; at = version.find("---"))
-                version.erase(at, 3);
-            out.push_back({line.substr(0, 19) + " v" + trim(version), {}});
-        } else if (!out.empty()) {
-            out.back().lines.push_back(line);
-        }
-    }
-    return out;
-}
-
-bool fatal_line(const std::string& line) {
-    return starts_with(line, platform::WINDOWS_FAULT_MARKER) || starts_with(line, platform::FATAL_MARKER);
-}
-
-std::optional<std::string> short_frame(const std::string& line) {
-    static const std::regex frame(R"re(File "([^"]*)", line (\d+),? in (\S+))re");
-    std::smatch m;
-    if (!std::regex_search(line, m, frame)) return std::nullopt;
-    std::string path = m[1].str();
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    const auto slash = path.rfind('/');
-    if (slash != std::string::npos) path = path.substr(slash + 1);
-    return path + ":" + m[2].str() + " " + m[3].str();
-}
-
-std::vector<std::string> crash_frames(const std::vector<std::string>& lines, std::size_t limit) {
-    std::vector<std::string> frames;
-    auto header = std::find_if(lines.begin(), lines.end(),
-                               [](const std::string& l) { return starts_with(l, "Current thread"); });
-    if (header == lines.end())
-        header = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-            return starts_with(l, "Thread ") || starts_with(l, "Stack (most recent");
-        });
-    if (header == lines.end()) return frames;
-    for (auto it = header + 1; it != lines.end(); ++it) {
-        if (trim(*it).empty()) break;
-        if (auto f = short_frame(*it)) {
-            frames.push_back(*f);
-        } else if (!starts_with(*it, " ")) {
-            break;
-        }
-        if (frames.size() >= limit) break;
-    }
-    return frames;
-}
-
-std::vector<std::string> exceptions(const std::vector<std::string>& lines) {
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (!stamped(line) || line.compare(20, 9, "EXCEPTION") != 0) continue;
-        std::string last = trim(line.substr(29));
-        for (std::size_t j = i + 1; j < lines.size() && !stamped(lines[j]); ++j) {
-            std::string t = trim(lines[j]);
-            if (!t.empty()) last = std::move(t);
-        }
-        if (!last.empty()) out.push_back(utf8_prefix(last, 160));
-    }
-    return out;
-}
-
-}  // namespace
-
 std::optional<std::string> previous_abnormal(const std::filesystem::path& folder) {
-    const std::vector<Session> sessions = parse_sessions(read_lines(folder / CRASH_LOG_NAME));
-    if (sessions.size() < 2) return std::nullopt;
-    const Session& s = sessions[sessions.size() - 2];
-    std::string text;
-    const auto fatal = std::find_if(s.lines.begin(), s.lines.end(), fatal_line);
-    if (fatal != s.lines.end()) {
-        text = "ล่ม: " + trim(*fatal);
-        const std::vector<std::string> frames = crash_frames(s.lines, 4);
-        for (std::size_t i = 0; i < frames.size(); ++i) text += (i == 0 ? " ที่ " : " ← ") + frames[i];
-    } else {
-        for (const std::string& line : s.lines)
-            if (line.find("mainloop จบ") != std::string::npos || line.find("close() ถูกเรียก") != std::string::npos)
-                return std::nullopt;
-        text = "ไม่มีบรรทัดจบ (ถูกปิดจากภายนอก เช่น Task Manager/ไฟดับ หรือยังเปิดอยู่)";
-    }
-    const std::vector<std::string> errors = exceptions(s.lines);
-    if (!errors.empty()) text += " · error " + std::to_string(errors.size()) + " ครั้ง: " + errors.back();
-    return s.start + " → " + text;
+    return report_summary::previous_abnormal(folder);
 }
 
 }  // namespace bot

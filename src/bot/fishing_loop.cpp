@@ -18,7 +18,10 @@
 #include "core/files.h"
 #include "core/json_text.h"
 #include "core/number_text.h"
+#include "core/rounding.h"
 #include "core/user_error.h"
+#include "diagnostics/recorder.h"
+#include "food_water/food_panel.h"
 #include "key_prompts/badges.h"
 #include "key_prompts/glyphs.h"
 #include "skill_core/f9.h"
@@ -83,6 +86,7 @@ struct Frame {
     std::optional<Component> fish;
     bool checkpoint = false;
     std::optional<std::string> prompt;
+    std::optional<key_prompts::Diagnostic> prompt_info;  // when the prompt reader ran
     std::optional<std::string> pending;
     std::optional<int> direction;
     bool safe = false;
@@ -208,16 +212,68 @@ void draw_preview(App& app, const Frame& f) {
     app.last_preview = f.now;
 }
 
+core::Json optional_text(const std::optional<std::string>& s) { return s ? core::Json(*s) : core::Json(nullptr); }
+
+// The record that goes to the picture recorder with this round's grab.
+core::Json frame_meta(App& app, const Frame& f) {
+    core::Json m = core::Json::object();
+    if (f.prompt_info) {
+        m["candidate_count"] = f.prompt_info->candidate_count;
+        m["best_score"] = f.prompt_info->best_score;
+        m["margin"] = f.prompt_info->margin;
+        m["best_label"] = optional_text(f.prompt_info->best_label);
+    }
+    const bool preview = app.preview_only.get();
+    m["label"] = optional_text(f.prompt);
+    m["latched"] = optional_text(app.prompt_latch.sent);
+    m["input_reason"] = preview ? "preview_no_input" : f.pending ? "sent" : f.prompt ? "latched_already_sent" : "no_accepted_label";
+    m["rail"] = f.rail;
+    m["checkpoint"] = f.checkpoint;
+    m["preview"] = preview;
+    m["mode"] = app.mode.get();
+    m["character"] = app.character.get();
+    const int band = PROMPT_BANDS * f.area.height;
+    m["capture_roi"] = {f.area.left, f.area.top - band, f.area.width, f.area.height + band};
+    m["game_client"] = app.last_client_rect ? core::Json{app.last_client_rect->first, app.last_client_rect->second}
+                                            : core::Json(nullptr);
+    m["dpi_scale"] = app.dpi_scale;
+    m["dpi_aware"] = app.dpi_ok;
+    m["screen_size"] = {app.screen_dimensions[0], app.screen_dimensions[1]};
+    m["dpi"] = app.game ? core::Json(app.user.window_dpi(*app.game).value_or(96)) : core::Json(nullptr);
+    m["capture_ms"] = core::round_places((f.decision_time - f.capture_start) * 1000.0, 2);
+    return m;
+}
+
+// With consent, the grab and its record go to the recorder; its failure never ends the round.
+void frame_report(App& app, const Frame& f) {
+    if (!app.recorder || !app.recorder->enabled()) return;
+    try {
+        app.recorder->observe(f.capture, frame_meta(app, f));
+    } catch (const std::exception& e) {
+        app.diagnostic_status.set(std::string("เก็บภาพรายงานไม่ได้: ") + e.what());
+    }
+}
+
 // One round of the loop up to its re-arming. Throws whatever a step throws.
 RoundEnd run_round(App& app) {
     Frame f;
     f.now = app.clock.monotonic();
     platform::Platform& os = app.user;
 
-    // F10: a manual picture report needs the recorder's consent, which no run has yet.
+    // The picture reports: a collected report leaves once due, and the recorder's texts show.
+    if (app.recorder) {
+        app.recorder->flush();
+        while (auto text = app.recorder->messages().try_take()) app.diagnostic_status.set(*text);
+    }
+
+    // F10: a manual picture report, with the user's consent.
     const bool manual = os.key_down(platform::VirtualKey::F10);
-    if (manual && !app.keys[121] && app.running && app.game && os.foreground_window() == *app.game)
-        app.diagnostic_status.set(F10_NO_CONSENT_TEXT);
+    if (manual && !app.keys[121] && app.running && app.game && os.foreground_window() == *app.game) {
+        if (app.recorder && app.recorder->enabled())
+            app.recorder->trigger("manual");
+        else
+            app.diagnostic_status.set(F10_NO_CONSENT_TEXT);
+    }
     app.keys[121] = manual;
 
     const bool pressed = os.key_down(platform::VirtualKey::F9);
@@ -289,8 +345,10 @@ RoundEnd run_round(App& app) {
         f.fish = d.target;
         f.checkpoint = d.checkpoint;
     }
-    key_prompts::Diagnostic prompt_info;
-    if (f.rail) f.prompt = key_prompts::detect_prompt(f.capture.rowRange(0, band), f.area.width, &prompt_info);
+    if (f.rail) {
+        f.prompt_info.emplace();
+        f.prompt = key_prompts::detect_prompt(f.capture.rowRange(0, band), f.area.width, &*f.prompt_info);
+    }
 
     f.pending = app.prompt_latch.update(f.prompt, app.clock.monotonic());
     if (f.pending && !app.preview_only.get()) {
@@ -327,6 +385,7 @@ RoundEnd run_round(App& app) {
     }
     checkpoint_decision(app, f);
 
+    frame_report(app, f);
     app.show_status(status_line(app.preview_only.get(), f.action, f.checkpoint, f.prompt, app.recovered_roi.has_value()));
     draw_preview(app, f);
     return RoundEnd::Normal;
@@ -360,6 +419,7 @@ void App::tick() {
         put_status(*this, ERROR_PREFIX + message);
         // A stale handle would make the next start measure a window that may be gone.
         game.reset();
+        if (recorder) recorder->end_round();
         delay = busy() ? 10 : 30;
     }
     tick_timer = in.after(delay, [this] { tick(); });
@@ -370,7 +430,10 @@ void App::start() {
         put_status(*this, SKILL_BLOCKS_TEXT);
         return;
     }
-    // The food/water tab's block is checked here once it exists.
+    if (food && food->blocks_fishing()) {
+        put_status(*this, FOOD_BLOCKS_TEXT);
+        return;
+    }
     if (updating) return;
     try {
         bounds();
@@ -404,6 +467,7 @@ void App::stop() {
     pulse_rest = 0;
     release();
     put_status(*this, STOPPED_TEXT);
+    if (recorder) recorder->end_round();
 }
 
 void App::play() {
@@ -420,6 +484,8 @@ void App::preview() {
 
 void App::key(int scan, bool down) {
     const bool accepted = user.send_key(scan, down);
+    // The recorder learns of refused events too.
+    if (recorder) recorder->key(scan, down, accepted);
     if (!accepted) throw InputRefused(KEY_REFUSED);
     input_log(data_dir).write(key_record(clock.wall(), scan, down));
 }

@@ -5,17 +5,25 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 
 #include <opencv2/core/utility.hpp>
 
 #include "app_version/version.h"
 #include "bot/app.h"
 #include "bot/crash_log.h"
+#include "bot/end_line.h"
 #include "skill_macro/skill_panel.h"
 #include "core/clock.h"
+#include "platform/https.h"
 #include "platform/platform.h"
 #include "tk/dialogs.h"
 #include "tk/interp.h"
+#include "updater/public_key.h"
+#include "updater/shortcuts.h"
+#ifdef PELQ_HAVE_RELEASE_SMOKE
+#include "release_smoke/check.h"
+#endif
 
 namespace {
 
@@ -40,10 +48,12 @@ int run(int argc, char** argv) {
 
     // Without a platform (no display) the window cannot be built either; that failure is
     // logged like any other once the log exists.
-    std::unique_ptr<platform::Platform> os;
+    // Never freed: the start-up shortcut repair's thread may still be running the platform's
+    // process runner when this function returns.
+    platform::Platform* os = nullptr;
     std::exception_ptr no_platform;
     try {
-        os = platform::make_platform();
+        os = platform::make_platform().release();
         os->set_app_user_model_id("Pelq.Pelq Fishing Online");
         os->drop_current_dir_from_library_path();
     } catch (...) {
@@ -69,18 +79,39 @@ int run(int argc, char** argv) {
         if (no_platform) std::rethrow_exception(no_platform);
         tk::Interp in(tk::Interp::Options{"pelq", argc > 0 ? argv[0] : ""});
         tk::TkDialogs dialogs(in);
-        bot::App app(*os, in, dialogs, core::system_clock(), bot::root(), {".", food_trial});
+        bot::App::Options options;
+        options.food_trial = food_trial;
+        // The update's HTTPS client is made on its first request, on the update window's thread.
+        struct LazyHttps : platform::Https {
+            int send(const platform::HttpsRequest& r, const platform::HttpsSink& sink) override {
+                return platform::system_https().send(r, sink);
+            }
+        };
+        static LazyHttps https;
+        options.update = std::make_shared<updater::Setup>(
+            updater::Setup{https, *os, updater::ORIGIN, updater::process_env(), app_version::VERSION});
+        bot::EndLine end_line;
+        options.on_switch = [&end_line](bool starting) { end_line.switching(starting); };
+        bot::App app(*os, in, dialogs, core::system_clock(), bot::root(), options);
         in.set_error_handler(bot::log_failure);
 
         tk::Timer offer;
         if (!smoke_test && !food_trial) {
-            // The shortcut repair of an installed version starts here once the updater exists.
+            try {
+                updater::ensure_shortcuts(*os, updater::process_env(), app_version::VERSION);
+            } catch (...) {
+                // Repaired at a later start.
+            }
             offer = in.after(2500, [&app] { app.offer_crash_report(); });
         }
 
         if (smoke_test) {
             in.update();
-            // The release self-test checks `app` here once it exists.
+#ifdef PELQ_HAVE_RELEASE_SMOKE
+            release_smoke::check(app);
+#else
+            throw std::runtime_error("this build has no release self-test (no text recogniser)");
+#endif
             app.close();
             return 0;
         }
@@ -91,7 +122,7 @@ int run(int argc, char** argv) {
         } catch (...) {
             loop_error = std::current_exception();
         }
-        bot::crash_log(bot::END_LINE);
+        end_line.at_exit();
         // Once more, in case a callback left something held; this must not stop the exit.
         try {
             if (app.skill) app.skill->release_all();

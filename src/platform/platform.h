@@ -172,6 +172,23 @@ public:
     // be started, std::invalid_argument for an empty argv.
     virtual ProcessResult run_process(const std::vector<std::string>& argv,
                                       double timeout_seconds) = 0;
+    // The same, with `folder` as the child's working folder.
+    virtual ProcessResult run_process_in(const std::filesystem::path& folder,
+                                         const std::vector<std::string>& argv,
+                                         double timeout_seconds) {
+        (void)folder;
+        (void)argv;
+        (void)timeout_seconds;
+        throw Error("run_process_in is not offered here");
+    }
+    // Starts argv[0] in `folder` (no shell, no console window) and returns at once; the child
+    // is not waited for and lives on after this process ends. Throws Error when it cannot be
+    // started, std::invalid_argument for an empty argv.
+    virtual void start_process(const std::filesystem::path& folder, const std::vector<std::string>& argv) {
+        (void)folder;
+        (void)argv;
+        throw Error("start_process is not offered here");
+    }
 };
 
 // The implementation for this build's system. Throws Error when it cannot start (no display).

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "bot/app.h"
+#include "food_water/food_panel.h"
 #include "skill_macro/run_text.h"
 #include "skill_macro/skill_panel.h"
 
@@ -85,11 +86,7 @@ bool SkillPanel::ctrl_busy() const { return planner && planner->ctrl_down(); }
 
 bool SkillPanel::blocks_fishing() const { return running || start_at != 0; }
 
-bool SkillPanel::food_busy() const {
-    // The food/water tab's held item key is read here once that tab exists; without one
-    // nothing is held.
-    return false;
-}
+bool SkillPanel::food_busy() const { return app.food && app.food->held.has_value(); }
 
 void SkillPanel::set_status(const std::string& text) {
     std::string owed;

@@ -1,5 +1,6 @@
 // The fishing loop of App against the in-memory platform: the input sender, the capture
 // area, start/stop and the countdown, and whole ticks on drawn minigame pictures.
+#include <chrono>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "bot/minigame/draw.h"
 #include "core/clock.h"
 #include "core/files.h"
+#include "diagnostics/recorder.h"
 #include "platform/fake/fake_platform.h"
 #include "tk/fake_dialogs.h"
 #include "tk/testing.h"
@@ -513,6 +515,109 @@ TEST_F(FishingLoop, ABlankGrabNeverPressesEAndAMarkerAloneCountsAsSeen) {
     for (int i = 0; i < 20; ++i) tick();
     EXPECT_EQ(app->status.get(),
               std::string("ACTIVE: ") + bot::HIDDEN_FISH_TEXT + bot::WAIT_SPACE_TEXT + " | CHECKPOINT");
+}
+
+// --- the picture recorder ---
+
+TEST_F(FishingLoop, WithConsentEachRoundsGrabGoesToTheRecorderWithItsRecord) {
+    start_playing();
+    scene(0.5, 0.5, false, 'W');
+    tick();
+    EXPECT_TRUE(app->recorder->frames().empty()) << "no consent, nothing kept";
+    app->recorder->consent(true);
+    tick();  // the same badge still shown: its key went out a round ago
+    ASSERT_EQ(app->recorder->frames().size(), 1u);
+    const auto& kept = *app->recorder->frames().back();
+    // The grab holds the strip and the prompt band three strip heights above it, shrunk.
+    EXPECT_EQ(kept.picture.cols, 960);
+    EXPECT_EQ(kept.picture.rows, static_cast<int>(std::lround(52 * 4 * 960.0 / 1144)));
+    std::vector<std::string> keys;
+    for (auto it = kept.meta.begin(); it != kept.meta.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"candidate_count", "best_score", "margin", "best_label", "label",
+                                              "latched", "input_reason", "rail", "checkpoint", "preview", "mode",
+                                              "character", "capture_roi", "game_client", "dpi_scale", "dpi_aware",
+                                              "screen_size", "dpi", "capture_ms", "monotonic", "wall_time", "version"}));
+    EXPECT_EQ(kept.meta["latched"], "W");
+    EXPECT_EQ(kept.meta["input_reason"], "latched_already_sent");
+    EXPECT_EQ(kept.meta["rail"], true);
+    EXPECT_EQ(kept.meta["preview"], false);
+    EXPECT_EQ(kept.meta["character"], "ไม่ระบุ");
+    EXPECT_EQ(kept.meta["capture_roi"], core::Json({388, 600 - 3 * 52, 1144, 4 * 52}));
+    EXPECT_EQ(kept.meta["game_client"], core::Json({1920, 1080}));
+
+    // Without a rail the prompt reader's fields are absent.
+    scene(std::nullopt, std::nullopt);
+    tick(0.3);
+    EXPECT_EQ(app->recorder->frames().back()->meta.begin().key(), "label");
+}
+
+TEST_F(FishingLoop, F10AsksForAReportOnlyWithConsentAndItsTextShowsNextRound) {
+    start_playing();
+    scene(0.5, 0.5);
+    auto press_f10 = [&] {
+        os.set_key(platform::VirtualKey::F10, true);
+        tick();
+        os.set_key(platform::VirtualKey::F10, false);
+        tick();
+    };
+    press_f10();
+    EXPECT_EQ(app->diagnostic_status.get(), bot::F10_NO_CONSENT_TEXT);
+
+    app->recorder->consent(true);
+    tick(0.3);
+    press_f10();
+    EXPECT_TRUE(app->recorder->pending());
+    EXPECT_EQ(app->diagnostic_status.get(), diagnostics::COLLECTING_TEXT);
+    press_f10();  // within 60 s: refused, and said so
+    EXPECT_EQ(app->diagnostic_status.get(), diagnostics::SPACING_TEXT);
+
+    // Another window in front: F10 does nothing.
+    app->diagnostic_status.set("");
+    os.set_foreground(OURS);
+    os.set_key(platform::VirtualKey::F10, true);
+    tick();
+    EXPECT_EQ(app->diagnostic_status.get(), "");
+}
+
+TEST_F(FishingLoop, GameKeysReachTheRecorderRefusedOnesTooAndAStopEndsItsRound) {
+    app->recorder->consent(true);
+    start_playing();
+    scene(0.5, 0.5);
+    tick(0.3);
+    ASSERT_FALSE(app->recorder->frames().empty());
+    app->key(A, true);
+    os.refuse_next();
+    EXPECT_THROW(app->key(A, false), bot::InputRefused);
+    ASSERT_GE(app->recorder->events().size(), 2u);
+    const auto& events = app->recorder->events();
+    EXPECT_EQ(events[events.size() - 2]["accepted_by_windows"], true);
+    EXPECT_EQ(events.back()["accepted_by_windows"], false);
+    EXPECT_EQ(events.back()["key"], "A");
+    app->item_key(45, true);  // item keys are not the recorder's
+    EXPECT_EQ(app->recorder->events().back()["key"], "A");
+
+    app->stop();
+    EXPECT_TRUE(app->recorder->frames().empty());
+    EXPECT_FALSE(app->recorder->events().empty());
+}
+
+TEST_F(FishingLoop, AFailingUploadIsShownInTheReportBoxAndFishingGoesOn) {
+    app->recorder = std::make_shared<diagnostics::Recorder>(
+        [](const core::Json&) -> core::Json { throw std::runtime_error("เซิร์ฟเวอร์ตอบ HTTP 500"); }, clock);
+    app->recorder->consent(true);
+    start_playing();
+    scene(0.5, 0.5);
+    tick(0.3);
+    os.set_key(platform::VirtualKey::F10, true);
+    tick();
+    os.set_key(platform::VirtualKey::F10, false);
+    tick(1.0);  // the report leaves at the start of this round
+    const std::string failed = std::string(diagnostics::FAILED_TEXT) + "เซิร์ฟเวอร์ตอบ HTTP 500";
+    // The worker answers on its own thread; the rounds go on meanwhile (bounded).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (app->diagnostic_status.get() != failed && std::chrono::steady_clock::now() < until) tick();
+    EXPECT_EQ(app->diagnostic_status.get(), failed);
+    EXPECT_TRUE(app->running);
 }
 
 }  // namespace

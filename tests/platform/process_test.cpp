@@ -75,6 +75,34 @@ TEST(RunProcess, ATimeOutAlsoEndsWhatTheChildStarted) {
     EXPECT_TRUE(gone);
 }
 
+TEST(RunProcess, RunsInTheGivenFolderAndAStartedChildIsNotWaitedFor) {
+    char pattern[] = "/tmp/pelq-process-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    EXPECT_EQ(run_process({"/bin/sh", "-c", "pwd > here.txt"}, 30, dir).exit_code, 0);
+    std::ifstream here(dir + "/here.txt");
+    std::string line;
+    std::getline(here, line);
+    EXPECT_EQ(line, dir);
+
+    // The child waits for a file made only after start_process returned, so waiting for the
+    // child would never end.
+    platform::posix::start_process(
+        {"/bin/sh", "-c", "while [ ! -e go ]; do sleep 0.05; done; pwd > started.txt"}, dir);
+    std::ofstream(dir + "/go").put('1');
+    bool written = false;
+    for (int i = 0; i < 600 && !written; ++i) {
+        written = std::ifstream(dir + "/started.txt").good();
+        if (!written) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(written);
+    EXPECT_THROW(platform::posix::start_process({"/nonexistent/pelq-no-such-program"}, dir), platform::Error);
+    std::remove((dir + "/here.txt").c_str());
+    std::remove((dir + "/started.txt").c_str());
+    std::remove((dir + "/go").c_str());
+    ::rmdir(dir.c_str());
+}
+
 TEST(RunProcess, AMissingProgramOrEmptyArgvIsAnError) {
     EXPECT_THROW(run_process({"/nonexistent/pelq-no-such-program"}, 5), platform::Error);
     EXPECT_THROW(run_process({}, 5), std::invalid_argument);

@@ -82,6 +82,16 @@ int child(const std::vector<std::wstring>& args) {
         write_all(args.at(2), out);
         return 0;
     }
+    if (mode == L"--child-cwd") {
+        // Waits for the file named after the output, when one is given, then writes its folder.
+        if (args.size() > 3) {
+            while (::GetFileAttributesW(args[3].c_str()) == INVALID_FILE_ATTRIBUTES) ::Sleep(20);
+        }
+        wchar_t here[MAX_PATH * 4];
+        const DWORD n = ::GetCurrentDirectoryW(MAX_PATH * 4, here);
+        write_all(args.at(2), platform::win32::narrow(std::wstring(here, n)));
+        return 0;
+    }
     if (mode == L"--child-console") {
         write_all(args.at(2), ::GetConsoleWindow() != nullptr ? "window" : "none");
         return 0;

@@ -51,6 +51,31 @@ TEST(Process, ProgramInAThaiFolderStarts) {
     EXPECT_EQ(r.exit_code, 5);
 }
 
+TEST(Process, RunsInTheGivenFolderAndAStartedChildIsNotWaitedFor) {
+    TempFolder dir;
+    const std::wstring folder = dir.file(L"โฟลเดอร์ ทำงาน");
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring out = dir.file(L"cwd.txt");
+    const auto r = pw::run_process({self_path(), "--child-cwd", pw::narrow(out)}, 60, folder);
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_EQ(read_utf8_file(out), pw::narrow(folder));
+
+    // The child waits for a file made only after start_process returned.
+    const std::wstring started = dir.file(L"started.txt");
+    const std::wstring go = dir.file(L"go");
+    pw::start_process({self_path(), "--child-cwd", pw::narrow(started), pw::narrow(go)}, folder);
+    HANDLE h = ::CreateFileW(go.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ::CloseHandle(h);
+    bool written = false;
+    for (int i = 0; i < 1500 && !written; ++i) {
+        written = read_utf8_file(started) == pw::narrow(folder);
+        if (!written) ::Sleep(20);
+    }
+    EXPECT_TRUE(written);
+    EXPECT_THROW(pw::start_process({"C:\\no such folder\\nothing.exe"}, folder), platform::Error);
+}
+
 TEST(Process, TimeOutEndsTheChildAndWhatItStarted) {
     TempFolder dir;
     const std::wstring pid_file = dir.file(L"grandchild.pid");

@@ -9,6 +9,7 @@
 #include "bot/app_fixture.h"
 #include "bot/game_input.h"
 #include "core/files.h"
+#include "food_water/food_panel.h"
 #include "skill_bar.h"
 #include "skill_ctrl/counter_picture.h"
 #include "skill_macro/run_text.h"
@@ -475,6 +476,32 @@ TEST_F(RunTest, FollowUpsWaitForTheirOwnersCtrlTapsOrSummonPanel) {
     // A use of an owner whose job is still being pressed adds nothing.
     t().start_followup(Slot::Q, t0 + 11);
     EXPECT_TRUE(t().chain_wait.empty());
+}
+
+TEST_F(RunTest, NoSkillKeyOrNewCtrlTapWhileTheFoodTabHoldsItsKeyButClicksGoOn) {
+    ASSERT_TRUE(app->food);
+    t().orders[Slot::Q].set("1");
+    t().everys[Slot::R].set("100");
+    t().ctrl_mode[Slot::R].set(std::string(skill_ctrl::ctrl_text(skill_ctrl::CtrlMode::After)));
+    t().ctrl_delay[Slot::R].set("0.2");
+    t().attack_on.set(true);
+    pointer_on_game();
+    draw({Tile::Ready, Tile::Empty, Tile::Empty, Tile::Empty, Tile::Empty, Tile::Empty}, ROW_B_IDLE);
+    app->food->held = 47;
+    begin();
+    run_for(1.0);
+    EXPECT_EQ(os.key_events().size(), 0u);
+    EXPECT_GE(count(button(true)), 3);
+    app->food->held.reset();
+    ASSERT_TRUE(run_until([&] { return count(key(R, true)) == 1; }, 1));
+    // R's Left Ctrl tap falls due while the food/water tab holds its key again: it waits.
+    app->food->held = 47;
+    run_for(0.6);
+    EXPECT_EQ(count(key(LCTRL, true)), 0);
+    EXPECT_EQ(count(key(Q, true)), 0);
+    app->food->held.reset();
+    run_for(0.1);
+    EXPECT_EQ(count(key(LCTRL, true)), 1);
 }
 
 // --- pause and resume ---

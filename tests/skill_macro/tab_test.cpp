@@ -2,6 +2,9 @@
 // platform with a skill bar drawn on its desktop.
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include "bot/app_fixture.h"
 #include "core/user_error.h"
 #include "game_window/game_window.h"
@@ -103,6 +106,42 @@ TEST_F(TabTest, TheDetectionTestWaitsThenShowsTheDrawnBar) {
     EXPECT_EQ(t.preview_label.cget("-image").str(), t.photo->name());
     EXPECT_EQ(t.photo->width(), 472);
     EXPECT_EQ(t.photo->height(), 148);
+
+    // On the screen, in the tab: the ready tiles' green reaches it. The window's picture is
+    // kept for a person to look at.
+    auto real = platform::make_platform();
+    in->call({"wm", "geometry", app->root.path(), "1250x1060+0+0"});
+    in->call({"raise", app->root.path()});
+    app->notebook.call({"select", 2});
+    const tk::Widget& page = app->pages[2]->canvas();
+    ASSERT_TRUE(wait_for([&] {
+        in->update();
+        return app->root.winfo_int("height") == 1060 && app->holder->ready() && !app->holder->waiting() &&
+               page.winfo("viewable").to_bool() && t.preview_label.winfo("viewable").to_bool();
+    }));
+    // Scroll until the picture lies inside the page.
+    const double inner = app->pages[2]->inner().winfo_int("height");
+    page.call({"yview", "moveto", std::max(0.0, (t.preview_label.winfo_int("y") - 40) / inner)});
+    in->update();
+    const cv::Scalar green = rgb_of(state_color(skill_core::TileState::Ready));
+    int seen = 0;
+    ASSERT_TRUE(wait_for([&] {
+        in->update();
+        const int x = t.preview_label.winfo_int("rootx"), y = t.preview_label.winfo_int("rooty");
+        const cv::Mat shot = real->grab({x, y, x + t.preview_label.winfo_int("width"),
+                                         y + t.preview_label.winfo_int("height")});
+        cv::Mat mask;
+        cv::inRange(shot, green, green, mask);
+        seen = cv::countNonZero(mask);
+        return seen > 100;
+    })) << seen;
+    const int x = app->root.winfo_int("rootx"), y = app->root.winfo_int("rooty");
+    const cv::Mat rgb = real->grab({x, y, x + app->root.winfo_int("width"), y + app->root.winfo_int("height")});
+    cv::Mat bgr;
+    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    const std::filesystem::path out = std::filesystem::path(PELQ_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(out);
+    ASSERT_TRUE(cv::imwrite((out / "auto-skill-detection.png").string(), bgr));
 }
 
 TEST_F(TabTest, TheDetectionTestRefusesWhileRunningOrWithoutARow) {

@@ -216,10 +216,23 @@ bool FakePlatform::install_fault_handler(int fd) {
 ProcessResult FakePlatform::run_process(const std::vector<std::string>& argv, double) {
     if (argv.empty()) throw std::invalid_argument("run_process: empty argument list");
     processes_.push_back(argv);
+    process_folders_.emplace_back();
     if (process_results_.empty()) return {};
     ProcessResult r = process_results_.front();
     process_results_.pop_front();
     return r;
+}
+
+ProcessResult FakePlatform::run_process_in(const std::filesystem::path& folder,
+                                           const std::vector<std::string>& argv, double timeout_seconds) {
+    ProcessResult r = run_process(argv, timeout_seconds);
+    process_folders_.back() = folder;
+    return r;
+}
+
+void FakePlatform::start_process(const std::filesystem::path&, const std::vector<std::string>& argv) {
+    if (argv.empty()) throw std::invalid_argument("start_process: empty argument list");
+    started_.push_back(argv);
 }
 
 }  // namespace platform::fake

@@ -11,6 +11,7 @@
 //     ...
 //     EXPECT_EQ(p.events(), (std::vector<Event>{{Event::Key, 30, true, true}}));
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <map>
@@ -98,6 +99,10 @@ public:
     const Overlay* overlay(WindowId id) const;
     const std::set<WindowId>& marked() const { return marked_; }
     const std::vector<std::vector<std::string>>& processes() const { return processes_; }
+    // The working folder of each of those, in the same order (empty: ours).
+    const std::vector<std::filesystem::path>& process_folders() const { return process_folders_; }
+    // argv of each start_process call, not counted in processes().
+    const std::vector<std::vector<std::string>>& started() const { return started_; }
     std::optional<int> fault_fd() const { return fault_fd_; }
 
     // --- Platform --------------------------------------------------------------------------
@@ -132,6 +137,9 @@ public:
 
     bool install_fault_handler(int fd) override;
     ProcessResult run_process(const std::vector<std::string>& argv, double timeout_seconds) override;
+    ProcessResult run_process_in(const std::filesystem::path& folder, const std::vector<std::string>& argv,
+                                 double timeout_seconds) override;
+    void start_process(const std::filesystem::path& folder, const std::vector<std::string>& argv) override;
 
 private:
     const Window* find(WindowId id) const;
@@ -162,6 +170,8 @@ private:
     std::set<WindowId> marked_;
     std::deque<ProcessResult> process_results_;
     std::vector<std::vector<std::string>> processes_;
+    std::vector<std::filesystem::path> process_folders_;
+    std::vector<std::vector<std::string>> started_;
     bool setup_result_ = false;
     std::optional<int> fault_fd_;
 };

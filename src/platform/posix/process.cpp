@@ -26,27 +26,41 @@ ProcessResult finished(int status) {
     return r;
 }
 
-}  // namespace
-
-ProcessResult run_process(const std::vector<std::string>& argv, double timeout_seconds) {
+pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& folder, short flags) {
     if (argv.empty()) throw std::invalid_argument("run_process: empty argument list");
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
-    // Its own process group, so that a time-out also ends whatever the child started.
     posix_spawnattr_t attrs;
     posix_spawnattr_init(&attrs);
-    posix_spawnattr_setflags(&attrs, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attrs, flags);
     posix_spawnattr_setpgroup(&attrs, 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = 0;
     // posix_spawnp reports a program that cannot be executed as its own error.
-    const int rc = ::posix_spawnp(&pid, args[0], nullptr, &attrs, args.data(), environ);
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, &attrs, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attrs);
     if (rc != 0) {
         throw Error("cannot start " + argv[0] + ": " + std::strerror(rc));
     }
+    return pid;
+}
+
+}  // namespace
+
+void start_process(const std::vector<std::string>& argv, const std::filesystem::path& folder) {
+    spawn(argv, folder, POSIX_SPAWN_SETSID);
+}
+
+ProcessResult run_process(const std::vector<std::string>& argv, double timeout_seconds,
+                          const std::filesystem::path& folder) {
+    // Its own process group, so that a time-out also ends whatever the child started.
+    const pid_t pid = spawn(argv, folder, POSIX_SPAWN_SETPGROUP);
 
     using clock = std::chrono::steady_clock;
     const auto deadline =

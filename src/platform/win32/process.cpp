@@ -44,7 +44,30 @@ std::string system_message(DWORD code) {
 
 }  // namespace
 
-ProcessResult run_process(const std::vector<std::string>& argv, double timeout_seconds) {
+void start_process(const std::vector<std::string>& argv, const std::filesystem::path& folder) {
+    if (argv.empty()) throw std::invalid_argument("start_process: empty argument list");
+    std::vector<std::wstring> wide;
+    wide.reserve(argv.size());
+    for (const auto& a : argv) wide.push_back(widen(a));
+    std::wstring line = command_line(wide);
+    const std::wstring dir = folder.wstring();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                          CREATE_UNICODE_ENVIRONMENT | CREATE_BREAKAWAY_FROM_JOB, nullptr,
+                          dir.empty() ? nullptr : dir.c_str(), &startup, &child) &&
+        !::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                          nullptr, dir.empty() ? nullptr : dir.c_str(), &startup, &child)) {
+        const DWORD code = ::GetLastError();
+        throw Error("cannot start " + argv[0] + ": " + system_message(code));
+    }
+    ::CloseHandle(child.hThread);
+    ::CloseHandle(child.hProcess);
+}
+
+ProcessResult run_process(const std::vector<std::string>& argv, double timeout_seconds,
+                          const std::filesystem::path& folder) {
     if (argv.empty()) throw std::invalid_argument("run_process: empty argument list");
     std::vector<std::wstring> wide;
     wide.reserve(argv.size());
@@ -55,13 +78,14 @@ ProcessResult run_process(const std::vector<std::string>& argv, double timeout_s
     // does not kill on close: what a child that ended in time left running is its business.
     Handle job(::CreateJobObjectW(nullptr, nullptr));
 
+    const std::wstring dir = folder.wstring();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
     // No handle is inherited: the child gets its own (hidden) console and nothing of ours.
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
                           CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, nullptr,
-                          nullptr, &startup, &child)) {
+                          dir.empty() ? nullptr : dir.c_str(), &startup, &child)) {
         const DWORD code = ::GetLastError();
         throw Error("cannot start " + argv[0] + ": " + system_message(code));
     }

@@ -64,6 +64,13 @@ public:
     ProcessResult run_process(const std::vector<std::string>& argv, double timeout_seconds) override {
         return win32::run_process(argv, timeout_seconds);
     }
+    ProcessResult run_process_in(const std::filesystem::path& folder, const std::vector<std::string>& argv,
+                                 double timeout_seconds) override {
+        return win32::run_process(argv, timeout_seconds, folder);
+    }
+    void start_process(const std::filesystem::path& folder, const std::vector<std::string>& argv) override {
+        win32::start_process(argv, folder);
+    }
 };
 
 }  // namespace

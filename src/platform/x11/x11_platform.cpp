@@ -831,6 +831,15 @@ ProcessResult X11Platform::run_process(const std::vector<std::string>& argv, dou
     return posix::run_process(argv, timeout_seconds);
 }
 
+ProcessResult X11Platform::run_process_in(const std::filesystem::path& folder,
+                                          const std::vector<std::string>& argv, double timeout_seconds) {
+    return posix::run_process(argv, timeout_seconds, folder);
+}
+
+void X11Platform::start_process(const std::filesystem::path& folder, const std::vector<std::string>& argv) {
+    posix::start_process(argv, folder);
+}
+
 }  // namespace platform::x11
 
 namespace platform {

@@ -56,6 +56,9 @@ public:
     bool install_fault_handler(int fd) override;
     int open_append(const std::filesystem::path& path) override;
     ProcessResult run_process(const std::vector<std::string>& argv, double timeout_seconds) override;
+    ProcessResult run_process_in(const std::filesystem::path& folder, const std::vector<std::string>& argv,
+                                 double timeout_seconds) override;
+    void start_process(const std::filesystem::path& folder, const std::vector<std::string>& argv) override;
 
     // The X keycode a set-1 scan code is sent as (evdev keymap: scan + 8); 0 when the scan code
     // has no keycode.

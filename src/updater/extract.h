@@ -1,0 +1,30 @@
+#pragma once
+// Safe extraction of a release archive: every entry must lie under the top folder
+// "SorelFishingBot-Online" and lands below `destination` without that folder. Any thread.
+#include <cstdint>
+#include <filesystem>
+
+namespace updater {
+
+inline constexpr const char* TOP_FOLDER = "SorelFishingBot-Online";
+inline constexpr std::size_t MAX_ENTRIES = 5000;
+inline constexpr std::uint64_t MAX_UNPACKED = 1024ULL * 1024 * 1024;
+
+inline constexpr const char* TOO_LARGE = "ไฟล์แตกแล้วใหญ่เกินไป";
+inline constexpr const char* UNSAFE_PATH = "พาธในไฟล์อัปเดตไม่ปลอดภัย";
+inline constexpr const char* DUPLICATE_NAME = "ไฟล์อัปเดตมีชื่อซ้ำ";
+inline constexpr const char* NO_PROGRAM = "ไม่พบโปรแกรมในไฟล์อัปเดต";
+
+// Checks the entry count and the declared sizes of all entries before anything is written,
+// then tests and writes the entries one at a time in directory order: a refused entry stops
+// with the ones before it written. Names are read as UTF-8 when flagged so, else as code page
+// 437; "\" counts as "/"; empty and "." components are dropped. Refused (core::UserError
+// UNSAFE_PATH): an absolute name, fewer than two components, another top folder, a ".."
+// component or one holding ":" or ending in a blank or ".", a symbolic link. Two entries whose
+// targets are equal after case folding give DUPLICATE_NAME. An entry never yields more bytes
+// than it declares, and its CRC-32 is checked. Ends with NO_PROGRAM unless
+// destination/SorelFishingBot.exe is a regular file. Throws std::runtime_error with the ZIP
+// reader's text for a damaged archive, std::filesystem::filesystem_error for the disk.
+void extract(const std::filesystem::path& archive, const std::filesystem::path& destination);
+
+}  // namespace updater

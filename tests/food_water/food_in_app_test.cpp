@@ -1,0 +1,49 @@
+// The food/water tab inside the main window: built on its page, asked before fishing starts,
+// stopped by the update button and closed with the window.
+#include "bot/app_fixture.h"
+#include "bot/fishing_text.h"
+#include "food_water/food_panel.h"
+
+namespace {
+
+TEST_F(AppTest, TheFoodTabLivesOnItsPageAndKeepsFishingWaitingForAnItemUse) {
+    bot::App& a = make();
+    ASSERT_TRUE(a.food);
+    food_water::FoodPanel& food = *a.food;
+    // Its frames are the page's only children, body first.
+    const auto children = in->call({"pack", "slaves", a.food_frame.path()}).to_list();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[0].str(), food.body.path());
+    EXPECT_TRUE(food.preview.get());
+    EXPECT_FALSE(food.running);
+
+    // While an item use plays out, fishing does not start.
+    os.add_window(7, 4242, {0, 0, 1920, 1080});
+    os.set_foreground(7);
+    a.lock_roi.set(true);
+    food.control.block_until = clock.monotonic() + 15;
+    a.start();
+    EXPECT_EQ(a.status.get(), bot::FOOD_BLOCKS_TEXT);
+    EXPECT_EQ(a.start_at, 0.0);
+    clock.advance(15);  // at the instant the block ends, fishing may start
+    a.start();
+    EXPECT_NE(a.start_at, 0.0) << a.status.get();
+    a.stop();
+    food.held = 47;  // a held item key blocks too
+    a.start();
+    EXPECT_EQ(a.status.get(), bot::FOOD_BLOCKS_TEXT);
+
+    // The update button stops the watch first, letting go of its key.
+    food.start_at = clock.monotonic() + 3;
+    a.update_app();
+    EXPECT_EQ(food.start_at, 0.0);
+    EXPECT_FALSE(food.held);
+    EXPECT_FALSE(os.held(47));
+    EXPECT_EQ(food.status.get(), food_water::STOPPED_TEXT);
+
+    // Closing the window closes the tab for good.
+    a.close();
+    EXPECT_TRUE(food.closed);
+}
+
+}  // namespace

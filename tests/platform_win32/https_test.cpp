@@ -1,0 +1,141 @@
+// WinHTTP against the loopback TLS server of tests/https_server/serve.py, which scripts/test-win32
+// starts on the Linux side and names in PELQ_HTTPS_DIR. The same cases as the Linux client's.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/https.h"
+#include "platform/https_testing.h"
+
+namespace {
+
+using platform::HttpsError;
+using platform::HttpsRequest;
+
+std::string read_all(const std::string& path) {
+    std::string out;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+class WinHttps : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* dir = std::getenv("PELQ_HTTPS_DIR");
+        if (!dir || !*dir) GTEST_SKIP() << "PELQ_HTTPS_DIR is not set: no loopback HTTPS server to talk to";
+        // The Linux folder as Wine shows it.
+        folder_ = std::string("Z:") + dir;
+        for (char& c : folder_)
+            if (c == '/') c = '\\';
+        ports_ = read_all(folder_ + "\\ports.json");
+        ASSERT_FALSE(ports_.empty()) << "no ports.json in " << folder_;
+        client_ = platform::make_https_trusting(read_all(folder_ + "\\ca.pem"));
+    }
+
+    std::string origin(const std::string& listener) const {
+        const std::string key = "\"" + listener + "\": ";
+        const auto at = ports_.find(key);
+        return "https://127.0.0.1:" + std::to_string(std::atoi(ports_.c_str() + at + key.size()));
+    }
+    // The server answers by plan.json; the Linux tests write theirs, this one writes its own.
+    void plan(const std::string& json) {
+        const std::string path = folder_ + "\\plan.json";
+        FILE* f = std::fopen((path + ".tmp").c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs(json.c_str(), f);
+        std::fclose(f);
+        std::remove(path.c_str());
+        std::rename((path + ".tmp").c_str(), path.c_str());
+    }
+    HttpsRequest get(const std::string& path, const std::string& listener = "good") const {
+        HttpsRequest r;
+        r.url = origin(listener) + path;
+        r.timeout_seconds = 5;
+        return r;
+    }
+    int send(const HttpsRequest& r, std::string* body = nullptr, std::size_t limit = 1 << 20) {
+        std::string got;
+        const int status = client_->send(r, [&](std::string_view piece) {
+            got.append(piece);
+            return got.size() <= limit;
+        });
+        if (body) *body = got;
+        return status;
+    }
+
+    std::string folder_;
+    std::string ports_;
+    std::unique_ptr<platform::Https> client_;
+};
+
+TEST_F(WinHttps, APostArrivesAsSentAndItsAnswerIsRead) {
+    plan("{\"/post\": {\"body\": \"{\\\"ok\\\": true}\"}}");
+    HttpsRequest r = get("/post");
+    r.method = "POST";
+    r.body = "{\"a\": \"\\u0e01\"}";
+    r.headers = {{"Content-Type", "application/json"}, {"User-Agent", "probe/1"}, {"Authorization", "Bearer t"}};
+    std::string body;
+    EXPECT_EQ(send(r, &body), 200);
+    EXPECT_EQ(body, "{\"ok\": true}");
+    const std::string log = read_all(folder_ + "\\requests.jsonl");
+    const auto last = log.rfind("{\"listener\"");
+    ASSERT_NE(last, std::string::npos);
+    const std::string seen = log.substr(last);
+    EXPECT_NE(seen.find("\"method\": \"POST\""), std::string::npos) << seen;
+    EXPECT_NE(seen.find("[\"Authorization\", \"Bearer t\"]"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("[\"User-Agent\", \"probe/1\"]"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\"body\": \"{\\\"a\\\": \\\"\\\\u0e01\\\"}\""), std::string::npos) << seen;
+}
+
+TEST_F(WinHttps, RedirectsAndErrorsComeBackAsTheirStatusUnread) {
+    plan("{\"/moved\": {\"status\": 302, \"headers\": {\"Location\": \"/target\"}, \"body\": \"x\"},"
+         " \"/broken\": {\"status\": 500, \"body\": \"x\"}}");
+    for (const auto& [path, status] : std::vector<std::pair<std::string, int>>{{"/moved", 302}, {"/broken", 500}}) {
+        bool called = false;
+        EXPECT_EQ(client_->send(get(path),
+                                [&](std::string_view) {
+                                    called = true;
+                                    return true;
+                                }),
+                  status)
+            << path;
+        EXPECT_FALSE(called) << path;
+    }
+    EXPECT_EQ(read_all(folder_ + "\\requests.jsonl").find("\"path\": \"/target\""), std::string::npos);
+}
+
+TEST_F(WinHttps, ASinkThatHasEnoughStopsTheTransfer) {
+    plan("{\"/huge\": {\"size\": 5000000}, \"/big\": {\"size\": 200000}}");
+    std::string body;
+    EXPECT_EQ(send(get("/big"), &body), 200);
+    EXPECT_EQ(body.size(), 200000u);
+    EXPECT_EQ(send(get("/huge"), &body, 32768), 200);
+    EXPECT_GT(body.size(), 32768u);
+    EXPECT_LT(body.size(), 5000000u);
+}
+
+TEST_F(WinHttps, ASilentServerTimesOut) {
+    plan("{\"/late\": {\"delay\": 4}, \"/stalled\": {\"stall\": 4}}");
+    for (const char* path : {"/late", "/stalled"}) {
+        HttpsRequest r = get(path);
+        r.timeout_seconds = 1;
+        EXPECT_THROW(send(r), HttpsError) << path;
+    }
+}
+
+TEST_F(WinHttps, RefusedConnectionsAndUntrustedCertificatesFail) {
+    for (const char* listener : {"refused", "stranger", "other_host"})
+        EXPECT_THROW(send(get("/x", listener)), HttpsError) << listener;
+    EXPECT_THROW(platform::system_https().send(get("/x"), [](std::string_view) { return true; }), HttpsError);
+    EXPECT_THROW(platform::make_https_trusting("no certificate here"), HttpsError);
+}
+
+}  // namespace

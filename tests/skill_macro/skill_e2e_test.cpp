@@ -1,0 +1,386 @@
+// A whole Auto Skill run against the skill-bar game in a real X window: the settings file in
+// the data folder before the main window is built, Ctrl+F9 by XTest, the countdown ended on
+// the game, skill keys by the bar, follow-ups, Left Ctrl taps, attack clicks under the
+// pointer, a pause while another window has the focus, and Ctrl+F9 again; judged by the
+// game's own score.
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "bot/app.h"
+#include "core/clock.h"
+#include "core/files.h"
+#include "core/json_text.h"
+#include "platform/platform.h"
+#include "skill_game/game.h"
+#include "skill_macro/run_text.h"
+#include "skill_macro/skill_panel.h"
+#include "skill_presets/saved_settings.h"
+#include "tk/fake_dialogs.h"
+#include "tk/testing.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using skill_core::Slot;
+
+namespace {
+
+struct GameWindow {
+    pid_t pid = -1;
+    unsigned long window = 0;
+    fs::path score;
+
+    json read() const {
+        const auto text = core::read_file(score);
+        if (!text) return {};
+        const auto j = json::parse(*text, nullptr, false);
+        return j.is_discarded() ? json{} : j;
+    }
+    void end() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+    }
+    ~GameWindow() { end(); }
+};
+
+bool spawn(GameWindow& g, const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe(out) != 0) return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    g.pid = pid;
+    std::string line;
+    pollfd p{out[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
+        char buf[64];
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        line.append(buf, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    if (line.rfind("window ", 0) != 0) return false;
+    g.window = std::stoul(line.substr(7));
+    return g.window != 0;
+}
+
+struct Size {
+    int width, height, x, y;
+};
+
+void PrintTo(const Size& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
+// Q priority with one Left Ctrl tap 0.3 s after it; R and F normal, F followed by 1 once.
+skill_presets::SavedSettings plan() {
+    skill_presets::SavedSettings s;
+    auto slot = [&](Slot k, int order, bool prio) {
+        skill_presets::SavedSlot e{k, order, prio, {}};
+        e.extra.hold = 0.08;
+        return e;
+    };
+    for (Slot k : skill_core::SLOTS) s.slots.push_back(slot(k, 0, false));
+    auto& q = s.slots[skill_core::slot_index(Slot::Q)];
+    q = slot(Slot::Q, 1, true);
+    skill_ctrl::CtrlSetting after;
+    after.mode = skill_ctrl::CtrlMode::After;
+    after.delay = 0.3;
+    q.extra.ctrl = after;
+    s.slots[skill_core::slot_index(Slot::R)] = slot(Slot::R, 2, false);
+    auto& f = s.slots[skill_core::slot_index(Slot::F)];
+    f = slot(Slot::F, 3, false);
+    f.extra.follow = skill_presets::FollowSetting{Slot::K1, 1};
+    s.gap = 0.3;
+    s.round_pause = 0.5;
+    s.attack = {true, 0.25};
+    s.zero_ready = true;
+    return s;
+}
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+class SkillEndToEnd : public ::testing::TestWithParam<Size> {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (DISPLAY unset)";
+        in = tk::testing::shared_interp();
+        if (!in) GTEST_SKIP() << tk::testing::skip_reason();
+        dpy = XOpenDisplay(nullptr);
+        ASSERT_NE(dpy, nullptr);
+        os = platform::make_platform();
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '-';
+        dir = fs::path(PELQ_BINARY_DIR) / "e2e" / ("skill-" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data");
+    }
+    void TearDown() override {
+        if (app) {
+            app->tick_timer.cancel();
+            if (app->skill) {
+                app->skill->close();
+                app->skill->tick_timer.cancel();
+            }
+            app->root.destroy();
+            app.reset();
+        }
+        if (other) XDestroyWindow(dpy, other);
+        if (dpy) {
+            keys(false);
+            XCloseDisplay(dpy);
+        }
+    }
+
+    // Ctrl+F9 down, or both up.
+    void keys(bool down) {
+        const KeyCode ctrl = XKeysymToKeycode(dpy, XK_Control_L), f9 = XKeysymToKeycode(dpy, XK_F9);
+        if (down) {
+            XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
+            XTestFakeKeyEvent(dpy, f9, True, CurrentTime);
+        } else {
+            XTestFakeKeyEvent(dpy, f9, False, CurrentTime);
+            XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
+        }
+        XSync(dpy, False);
+    }
+    void focus(unsigned long w) {
+        XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+        XSync(dpy, False);
+    }
+    void pointer(int x, int y) {
+        XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, CurrentTime);
+        XSync(dpy, False);
+    }
+    // No key and no mouse button down on the X server.
+    bool all_up() {
+        char map[32];
+        XQueryKeymap(dpy, map);
+        for (char c : map)
+            if (c) return false;
+        Window root, child;
+        int rx, ry, wx, wy;
+        unsigned mask = 0;
+        XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rx, &ry, &wx, &wy, &mask);
+        return (mask & (Button1Mask | Button2Mask | Button3Mask)) == 0;
+    }
+    bool run_until(const std::function<bool()>& done, double seconds) { return in->run_until(done, seconds); }
+    void run_for(double seconds) { in->run_until([] { return false; }, seconds); }
+
+    tk::Interp* in = nullptr;
+    Display* dpy = nullptr;
+    std::unique_ptr<platform::Platform> os;
+    tk::FakeDialogs dialogs;
+    fs::path dir;
+    std::unique_ptr<bot::App> app;
+    Window other = 0;
+};
+
+TEST_P(SkillEndToEnd, PlaysTheSkillBarAndLeavesNothingHeld) {
+    const Size s = GetParam();
+    const skill_game::Layout l = skill_game::layout(s.width, s.height);
+    auto area = [&](const cv::Rect& r) {
+        return json::array({double(r.x) / s.width, double(r.y) / s.height, double(r.width) / s.width,
+                            double(r.height) / s.height});
+    };
+    json record = json::parse(core::dump(skill_presets::to_json(plan())));
+    record["rois"] = {{"a", area(l.row_a)}, {"b", area(l.row_b)}};
+    core::write_file_atomic(dir / "data" / "skill-macro.json", record.dump());
+
+    bot::App::Options options;
+    options.root_path = in->unique_name(".skille2e");
+    app = std::make_unique<bot::App>(*os, *in, dialogs, core::system_clock(), dir / "data", options);
+    skill_macro::SkillPanel& tab = *app->skill;
+    ASSERT_EQ(tab.rois.size(), 2u) << tab.status.get();
+    ASSERT_EQ(tab.orders[Slot::Q].get(), "1");
+    tab.preview.set(false);  // the trial box is ticked at every start
+    in->update();
+
+    GameWindow game;
+    game.score = dir / "score.json";
+    ASSERT_TRUE(spawn(game, {PELQ_BINARY_DIR "/tests/skill_macro/pelq_skill_game", "--width", std::to_string(s.width),
+                             "--height", std::to_string(s.height), "--x", std::to_string(s.x), "--y",
+                             std::to_string(s.y), "--out", game.score.string()}));
+    // A window of another program, away from the game, to take the focus for a while.
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    other = XCreateWindow(dpy, DefaultRootWindow(dpy), 1700, 0, 200, 200, 0, CopyFromParent, InputOutput,
+                          CopyFromParent, CWOverrideRedirect, &a);
+    XMapRaised(dpy, other);
+    pointer(s.x + s.width / 2, s.y + s.height / 3);
+
+    keys(true);
+    ASSERT_TRUE(run_until([&] { return tab.start_at != 0; }, 5)) << tab.status.get();
+    keys(false);
+    ASSERT_TRUE(run_until(
+        [&] {
+            if (os->foreground_window() != game.window) focus(game.window);
+            return tab.running;
+        },
+        10))
+        << tab.status.get();
+    // The keys the test pressed to start are not the run's.
+    const double run_from = game.read().value("t", 0.0);
+
+    // Play for a while: several rounds of the normal skills, Q each time it is back.
+    run_for(9.0);
+    ASSERT_TRUE(tab.running) << tab.status.get();
+    json score = game.read();
+    const double played_until = score.value("t", 0.0);
+
+    // The pointer leaves the game: the clicks pause.
+    pointer(1800, 500);
+    ASSERT_TRUE(run_until([&] { return tab.status.get() == skill_macro::POINTER_OFF_GAME; }, 3)) << tab.status.get();
+    run_for(0.3);
+    const double off_from = game.read().value("t", 0.0);
+    run_for(1.0);
+    const double off_until = game.read().value("t", 0.0);
+    pointer(s.x + s.width / 2, s.y + s.height / 3);
+
+    // Another window takes the focus: the run pauses with every input up, then resumes.
+    run_for(1.0);
+    focus(other);
+    ASSERT_TRUE(run_until([&] { return tab.paused_at.has_value(); }, 3)) << tab.status.get();
+    run_for(0.2);
+    EXPECT_TRUE(all_up());
+    const double paused_from = game.read().value("t", 0.0);
+    run_for(1.5);
+    EXPECT_TRUE(all_up());
+    EXPECT_TRUE(tab.running);
+    const double paused_until = game.read().value("t", 0.0);
+    focus(game.window);
+    ASSERT_TRUE(run_until([&] { return !tab.paused_at.has_value(); }, 3)) << tab.status.get();
+    const double resumed_at = game.read().value("t", 0.0);
+    run_for(5.0);
+
+    // Ctrl+F9 again ends the run; the keys the test presses for it are not the run's.
+    const double stop_from = game.read().value("t", 0.0);  // written up to 0.2 s before now
+    keys(true);
+    ASSERT_TRUE(run_until([&] { return !tab.running; }, 5)) << tab.status.get();
+    keys(false);
+    EXPECT_EQ(tab.status.get(), skill_macro::STOPPED_STATUS);
+    run_for(0.6);
+    const std::size_t events_at_stop = game.read()["events"].size();
+    run_for(1.0);
+    game.end();
+    score = game.read();
+    ASSERT_FALSE(score.empty());
+    std::ofstream(dir / "score.json.copy") << score.dump(1);
+
+    // A key-up for every key-down, nothing held, nothing sent after the stop.
+    EXPECT_EQ(score["downs"], score["ups"]);
+    EXPECT_TRUE(score["held"].empty());
+    EXPECT_EQ(score["events"].size(), events_at_stop);
+    EXPECT_TRUE(all_up());
+
+    std::map<std::string, int> uses, wrong;
+    std::vector<double> latency, q_latency;
+    std::vector<std::pair<double, std::string>> presses;
+    for (const auto& p : score["presses"]) {
+        const double t = p["t"];
+        if (t >= stop_from) continue;
+        const std::string k = p["k"], look = p["look"];
+        presses.push_back({t, k});
+        if (look == "ready" || look == "zero") ++uses[k];
+        if (look == "cooldown" || look == "empty") ++wrong[k];
+        // Tiles that were ready before the run began waited for the countdown.
+        if (p.contains("latency") && t - p["latency"].get<double>() >= run_from) {
+            latency.push_back(p["latency"]);
+            if (k == "Q") q_latency.push_back(p["latency"]);
+        }
+        EXPECT_FALSE(t > paused_from && t < paused_until) << "pressed while paused: " << p.dump();
+    }
+    int wrong_total = 0;
+    for (const auto& [k, n] : wrong) wrong_total += n;
+    EXPECT_LE(wrong_total, 1) << score["presses"].dump();
+    // Q (priority) over and over, R and F each round, and nothing outside the plan.
+    EXPECT_GE(uses["Q"], 4);
+    EXPECT_GE(uses["R"], 2);
+    EXPECT_GE(uses["F"], 2);
+    for (const auto& [t, k] : presses) EXPECT_TRUE(k == "Q" || k == "R" || k == "F" || k == "1") << k;
+    // Each 1 follows an F of its own.
+    int f_seen = 0, ones = 0;
+    for (const auto& [t, k] : presses) {
+        if (k == "F") ++f_seen;
+        if (k == "1") {
+            ++ones;
+            EXPECT_LE(ones, f_seen) << "1 pressed at " << t << " before its F";
+        }
+    }
+    EXPECT_GE(ones, 1);
+    // Q answers soon after it is shown ready (generous: the machine is shared).
+    ASSERT_GE(q_latency.size(), 3u);
+    EXPECT_LT(percentile(q_latency, 0.5), 1.0);
+    // Resumed play presses again.
+    EXPECT_TRUE(std::any_of(presses.begin(), presses.end(), [&](const auto& p) { return p.first > resumed_at; }));
+
+    // One Left Ctrl tap after each Q, not before 0.3 s; clicks only while the pointer is on the game.
+    std::vector<double> q_times, ctrl_downs;
+    int clicks = 0, clicks_off = 0;
+    for (const auto& [t, k] : presses)
+        if (k == "Q") q_times.push_back(t);
+    for (const auto& e : score["events"]) {
+        const double t = e["t"];
+        if (t < run_from || t >= stop_from || !e["d"].get<bool>()) continue;
+        if (e["k"] == "ctrl") ctrl_downs.push_back(t);
+        if (e["k"] == "lmb") {
+            ++clicks;
+            if (t > off_from && t < off_until) ++clicks_off;
+        }
+    }
+    EXPECT_GE(ctrl_downs.size() + 1, q_times.size());
+    EXPECT_LE(ctrl_downs.size(), q_times.size());
+    for (double c : ctrl_downs) {
+        const auto q = std::find_if(q_times.rbegin(), q_times.rend(), [&](double t) { return t < c; });
+        ASSERT_NE(q, q_times.rend()) << "Left Ctrl at " << c << " before any Q";
+        EXPECT_GE(c - *q, 0.28);
+        EXPECT_LE(c - *q, 2.5);
+    }
+    EXPECT_GE(clicks, static_cast<int>(played_until / 0.25 / 4));
+    EXPECT_EQ(clicks_off, 0);
+
+    std::ostringstream figures;
+    figures << "ready to key-down, " << s.width << "x" << s.height << ": all keys median " << percentile(latency, 0.5)
+            << " s, p95 " << percentile(latency, 0.95) << " s (" << latency.size() << "); priority Q median "
+            << percentile(q_latency, 0.5) << " s, p95 " << percentile(q_latency, 0.95) << " s (" << q_latency.size()
+            << ")\n";
+    std::ofstream(dir / "latency.txt") << figures.str();
+    std::cout << figures.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SkillEndToEnd,
+                         ::testing::Values(Size{1280, 720, 200, 150}, Size{1600, 900, 60, 60}),
+                         [](const ::testing::TestParamInfo<Size>& p) {
+                             return std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
+                         });
+
+}  // namespace

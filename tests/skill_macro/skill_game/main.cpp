@@ -1,0 +1,152 @@
+// The skill-bar game window: draws the two skill rows into a plain X11 window, takes the
+// keys, Left Ctrl and left clicks it receives from its own events and keeps the score in a
+// JSON file, rewritten every 0.2 s and once more on SIGTERM.
+//
+//   pelq_skill_game --width 1280 --height 720 --x 200 --y 150 --out score.json
+// Prints "window <id>" on its first line once the window is mapped.
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include <opencv2/imgproc.hpp>
+
+#include "skill_game/game.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+volatile std::sig_atomic_t quit = 0;
+void on_signal(int) { quit = 1; }
+
+double now_s() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void write_atomic(const std::string& path, const std::string& text) {
+    const std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int width = 1280, height = 720, x = 0, y = 0;
+    std::string out = "skill-game-score.json";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string k = argv[i];
+        const char* v = argv[i + 1];
+        if (k == "--width") width = std::atoi(v);
+        else if (k == "--height") height = std::atoi(v);
+        else if (k == "--x") x = std::atoi(v);
+        else if (k == "--y") y = std::atoi(v);
+        else if (k == "--out") out = v;
+    }
+    cv::setNumThreads(0);
+    std::signal(SIGTERM, on_signal);
+    std::signal(SIGINT, on_signal);
+
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        std::fprintf(stderr, "skill game: cannot open the display\n");
+        return 2;
+    }
+    const int screen = DefaultScreen(dpy);
+    const cv::Scalar bg(20, 20, 28);
+    XSetWindowAttributes a{};
+    a.background_pixel = (20ul << 16) | (20ul << 8) | 28ul;
+    a.override_redirect = True;
+    a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | ExposureMask | FocusChangeMask;
+    const Window win = XCreateWindow(dpy, RootWindow(dpy, screen), x, y, width, height, 0, CopyFromParent,
+                                     InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect | CWEventMask, &a);
+    const unsigned long pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(dpy, win, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XStoreName(dpy, win, "skill game");
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(dpy, True, &supported);
+    XMapRaised(dpy, win);
+    XSync(dpy, False);
+    std::printf("window %lu\n", static_cast<unsigned long>(win));
+    std::fflush(stdout);
+
+    const skill_game::Layout l = skill_game::layout(width, height);
+    // Only the band of the two rows is redrawn.
+    const cv::Rect band(l.row_a.x, l.row_a.y, l.row_b.x + l.row_b.width - l.row_a.x, l.side);
+    cv::Mat frame(height, width, CV_8UC3, bg);
+    cv::Mat bgra(band.height, band.width, CV_8UC4);
+    XImage* image = XCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), ZPixmap, 0,
+                                 reinterpret_cast<char*>(bgra.data), bgra.cols, bgra.rows, 32,
+                                 static_cast<int>(bgra.step));
+    GC gc = XCreateGC(dpy, win, 0, nullptr);
+
+    skill_game::Game game;
+    const double t0 = now_s();
+    double next_frame = 0, next_write = 0;
+    const double period = 1.0 / 60;
+    std::set<unsigned> down;
+
+    while (!quit) {
+        while (XPending(dpy)) {
+            XEvent e;
+            XNextEvent(dpy, &e);
+            const double t = now_s() - t0;
+            if (e.type == KeyPress || e.type == KeyRelease) {
+                const unsigned code = e.xkey.keycode;
+                const bool press = e.type == KeyPress;
+                if (press == (down.count(code) != 0)) continue;  // a repeat
+                if (press) down.insert(code); else down.erase(code);
+                game.key(static_cast<int>(code) - 8, press, t);
+            } else if ((e.type == ButtonPress || e.type == ButtonRelease) && e.xbutton.button == Button1) {
+                game.button(e.type == ButtonPress, t);
+            } else if (e.type == FocusIn || e.type == FocusOut) {
+                game.focus(e.type == FocusIn, t);
+            } else if (e.type == Expose && e.xexpose.count == 0) {
+                next_frame = 0;
+            }
+        }
+        const double t = now_s() - t0;
+        if (t >= next_frame) {
+            skill_game::draw_rows(game, l, t, frame);
+            cv::cvtColor(frame(band), bgra, cv::COLOR_RGB2BGRA);
+            XPutImage(dpy, win, gc, image, 0, 0, band.x, band.y, bgra.cols, bgra.rows);
+            XSync(dpy, False);
+            game.frame_shown(t, now_s() - t0);
+            next_frame = std::max(next_frame + period, t);
+        }
+        if (t >= next_write) {
+            write_atomic(out, game.score(t).dump());
+            next_write = t + 0.2;
+        }
+        const double wait = std::max(0.0, std::min(next_frame, next_write) - (now_s() - t0));
+        fd_set fds;
+        FD_ZERO(&fds);
+        FD_SET(ConnectionNumber(dpy), &fds);
+        timeval tv{0, static_cast<suseconds_t>(std::min(wait, 0.005) * 1e6)};
+        select(ConnectionNumber(dpy) + 1, &fds, nullptr, nullptr, &tv);
+    }
+    write_atomic(out, game.score(now_s() - t0).dump());
+    image->data = nullptr;
+    XDestroyImage(image);
+    XFreeGC(dpy, gc);
+    XDestroyWindow(dpy, win);
+    XCloseDisplay(dpy);
+    return 0;
+}

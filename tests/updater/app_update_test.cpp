@@ -1,0 +1,108 @@
+// The main window's update button: everything stops, the dialog is waited for with the event
+// loop running, and a successful install ends the main window for the new version.
+#include <gtest/gtest.h>
+
+#include "bot/app_fixture.h"
+#include "bot/end_line.h"
+#include "release_fixture.h"
+#include "updater/update_window.h"
+
+namespace {
+
+class UpdateButton : public AppTest {
+protected:
+    void serve(const std::string& version) {
+        archive = release_fixture::make_zip({release_fixture::file("SorelFishingBot-Online/SorelFishingBot.exe")});
+        https.body = keys.envelope(core::dump(release_fixture::manifest_for(version, archive)));
+    }
+
+    bot::App& build() {
+        auto setup = std::make_shared<updater::Setup>(updater::Setup{
+            https, os, "https://127.0.0.1:9",
+            [this](const char* name) -> std::optional<std::string> {
+                if (std::string(name) == "LOCALAPPDATA") return dir.string();
+                if (std::string(name) == "SystemRoot") return std::string("C:\\Windows");
+                return std::nullopt;
+            },
+            "3.4.2"});
+        setup->key = keys.public_key;
+        options.update = setup;
+        options.on_switch = [this](bool starting) {
+            switches.push_back(starting);
+            end_line.switching(starting);
+        };
+        options.root_path = "." + in->unique_name("app");
+        app = std::make_unique<bot::App>(os, *in, dialogs, clock, dir, options);
+        EXPECT_TRUE(wait_for([this] { return app->root.winfo("viewable").to_bool(); }));
+        return *app;
+    }
+
+    release_fixture::KeyPair keys;
+    release_fixture::MemoryHttps https;
+    std::string archive;
+    bot::App::Options options;
+    std::vector<bool> switches;
+    bot::EndLine end_line;
+};
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(UpdateButton, HoldsOffFishingWhileTheDialogIsOpenAndClearsTheFlagAfter) {
+    serve("3.4.2");
+    bot::App& a = build();
+    bool seen_updating = false;
+    tk::Timer later = in->after(50, [&] {
+        seen_updating = a.updating;
+        ASSERT_TRUE(a.update_dialog);
+        ASSERT_TRUE(wait_for([&] { return !a.update_dialog->busy(); }));
+        EXPECT_EQ(a.update_dialog->status(), updater::UP_TO_DATE);
+        a.update_dialog->close();
+    });
+    a.update_app();
+    EXPECT_TRUE(seen_updating);
+    EXPECT_FALSE(a.updating);
+    EXPECT_FALSE(a.update_dialog);
+    EXPECT_TRUE(a.root.exists());
+}
+
+TEST_F(UpdateButton, ASuccessfulInstallEndsTheMainWindowAfterTellingTheProgram) {
+    serve("3.4.3");
+    bot::App& a = build();
+    tk::Timer later = in->after(50, [&] {
+        ASSERT_TRUE(wait_for([&] { return !a.update_dialog->busy(); }));
+        https.body = archive;
+        dialogs.answer_yes_no(true);
+        a.update_dialog->start();
+    });
+    bot::crash_log(bot::start_line("3.4.2"));
+    a.update_app();
+    EXPECT_FALSE(a.root.exists());
+    EXPECT_EQ(switches, std::vector<bool>{true});
+    EXPECT_EQ(os.started().size(), 1u);
+    EXPECT_FALSE(a.updating);
+
+    // The new version starts and writes its start line; the old one's loop then ends.
+    bot::crash_log(bot::start_line("3.4.3"));
+    end_line.at_exit();
+    const std::string log = log_text();
+    EXPECT_EQ(count(log, bot::END_LINE), 1u) << log;
+    EXPECT_LT(log.find(bot::END_LINE), log.find(bot::start_line("3.4.3"))) << log;
+    EXPECT_FALSE(bot::previous_abnormal(dir)) << log;
+}
+
+TEST_F(UpdateButton, ARunWhoseSwitchFailedEndsWithItsOwnEndLineAgain) {
+    bot::crash_log(bot::start_line("3.4.2"));
+    end_line.switching(true);
+    end_line.switching(false);
+    bot::crash_log("EXCEPTION later trouble");
+    end_line.at_exit();
+    const std::string log = log_text();
+    EXPECT_EQ(count(log, bot::END_LINE), 2u) << log;
+    EXPECT_GT(log.rfind(bot::END_LINE), log.find("later trouble")) << log;
+}
+
+}  // namespace

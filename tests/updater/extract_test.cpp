@@ -1,0 +1,152 @@
+#include "updater/extract.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "core/files.h"
+#include "core/user_error.h"
+#include "release_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using release_fixture::file;
+using release_fixture::folder;
+using release_fixture::make_zip;
+using release_fixture::ZipEntry;
+
+const std::string TOP = "SorelFishingBot-Online/";
+
+class Extract : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("pelq-extract-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // The message of the refusal, "" when the archive was extracted.
+    std::string run(const std::vector<ZipEntry>& entries) {
+        core::write_file_atomic(dir / "release.zip", make_zip(entries));
+        fs::remove_all(dir / "app");
+        try {
+            updater::extract(dir / "release.zip", dir / "app");
+            return "";
+        } catch (const core::UserError& e) {
+            return e.what();
+        }
+    }
+
+    fs::path dir;
+};
+
+TEST_F(Extract, WritesTheTopFolderContentWithNamesNormalised) {
+    ASSERT_EQ(run({file(TOP + "SorelFishingBot.exe", "program"), file("SorelFishingBot-Online\\lib\\a.dll", "dll"),
+                   file(TOP + "/b.txt", "b"), file(TOP + "./c/./d.txt", "d"), folder(TOP + "empty/"),
+                   file(TOP + "ไทย.txt", "thai")}),
+              "");
+    EXPECT_EQ(core::read_file(dir / "app/SorelFishingBot.exe"), "program");
+    EXPECT_EQ(core::read_file(dir / "app/lib/a.dll"), "dll");
+    EXPECT_EQ(core::read_file(dir / "app/b.txt"), "b");
+    EXPECT_EQ(core::read_file(dir / "app/c/d.txt"), "d");
+    EXPECT_TRUE(fs::is_directory(dir / "app/empty"));
+    EXPECT_EQ(core::read_file(dir / "app" / fs::path(u8"ไทย.txt")), "thai");
+}
+
+TEST_F(Extract, RefusesUnsafeNamesAndStopsThere) {
+    const std::vector<std::string> unsafe = {
+        "/SorelFishingBot-Online/a", TOP + "../a", TOP + "lib/../../a", "SorelFishingBot-Online\\..\\a",
+        TOP + "C:a", TOP + "a:b", "C:/SorelFishingBot-Online/a", TOP + "readme.", TOP + "readme ",
+        "sorelfishingbot-online/a", "Other/a", "SorelFishingBot-Online", TOP, "a",
+        std::string("SorelFishingBot-Online/\0/../x", 29),
+    };
+    for (const std::string& name : unsafe) {
+        EXPECT_EQ(run({file(TOP + "before.txt"), file(name), file(TOP + "SorelFishingBot.exe")}), updater::UNSAFE_PATH)
+            << name;
+        EXPECT_TRUE(fs::exists(dir / "app/before.txt")) << name;
+        EXPECT_FALSE(fs::exists(dir / "app/SorelFishingBot.exe")) << name;
+        EXPECT_FALSE(fs::exists(dir / "a")) << name;
+    }
+    ZipEntry link = file(TOP + "link", "/etc/passwd");
+    link.external = 0120777u << 16;
+    EXPECT_EQ(run({link, file(TOP + "SorelFishingBot.exe")}), updater::UNSAFE_PATH);
+}
+
+TEST_F(Extract, NamesWithoutTheUtf8FlagAreCodePage437) {
+    ZipEntry e = file(TOP + "caf\x82.txt", "cp437");  // 0x82 is é in code page 437
+    e.utf8_flag = false;
+    ASSERT_EQ(run({e, file(TOP + "SorelFishingBot.exe")}), "");
+    EXPECT_EQ(core::read_file(dir / "app" / fs::path(u8"café.txt")), "cp437");
+}
+
+TEST_F(Extract, RefusesNamesThatFoldToTheSameTarget) {
+    EXPECT_EQ(run({file(TOP + "Readme.txt"), file(TOP + "README.TXT")}), updater::DUPLICATE_NAME);
+    EXPECT_EQ(run({file(TOP + "x"), folder(TOP + "x/")}), updater::DUPLICATE_NAME);
+    EXPECT_EQ(run({file(TOP + "Straße.txt"), file(TOP + "STRASSE.txt")}), updater::DUPLICATE_NAME);
+    EXPECT_EQ(run({file(TOP + "a/b"), file(TOP + "a//b")}), updater::DUPLICATE_NAME);
+}
+
+TEST_F(Extract, CountAndDeclaredSizesAreCheckedBeforeAnythingIsWritten) {
+    std::vector<ZipEntry> many;
+    for (int i = 0; i < 4999; ++i) many.push_back(file(TOP + "f" + std::to_string(i)));
+    many.push_back(file(TOP + "SorelFishingBot.exe"));
+    EXPECT_EQ(run(many), "");
+    many.push_back(file(TOP + "one-more"));
+    EXPECT_EQ(run(many), updater::TOO_LARGE);
+    EXPECT_FALSE(fs::exists(dir / "app"));
+
+    // Declared sizes adding up to one byte past 1 GiB, though the data is tiny.
+    ZipEntry big = file(TOP + "big", "b");
+    big.declared = 1u << 30;
+    EXPECT_EQ(run({big, file(TOP + "SorelFishingBot.exe")}), updater::TOO_LARGE);
+    EXPECT_FALSE(fs::exists(dir / "app"));
+    // Exactly 1 GiB passes the limit; the entry then fails on its own data, not on the limit.
+    big.declared = (1u << 30) - 1;
+    core::write_file_atomic(dir / "release.zip", make_zip({big, file(TOP + "SorelFishingBot.exe")}));
+    EXPECT_THROW(updater::extract(dir / "release.zip", dir / "app"), std::runtime_error);
+    try {
+        updater::extract(dir / "release.zip", dir / "app2");
+    } catch (const core::UserError& e) {
+        ADD_FAILURE() << e.what();
+    } catch (const std::exception&) {
+    }
+}
+
+TEST_F(Extract, EntryDataMustMatchWhatTheDirectorySays) {
+    struct Case {
+        const char* what;
+        ZipEntry entry;
+    };
+    ZipEntry longer = file(TOP + "data.bin", "0123456789");
+    longer.declared = 3;
+    ZipEntry shorter = file(TOP + "data.bin", "012");
+    shorter.declared = 10;
+    ZipEntry bad_crc = file(TOP + "data.bin", "0123456789");
+    bad_crc.crc = 12345;
+    for (const Case& c : {Case{"more data than declared", longer}, Case{"less data than declared", shorter},
+                          Case{"CRC mismatch", bad_crc}}) {
+        core::write_file_atomic(dir / "release.zip", make_zip({c.entry, file(TOP + "SorelFishingBot.exe")}));
+        fs::remove_all(dir / "app");
+        EXPECT_THROW(updater::extract(dir / "release.zip", dir / "app"), std::runtime_error) << c.what;
+        EXPECT_LE(fs::exists(dir / "app/data.bin") ? fs::file_size(dir / "app/data.bin") : 0u,
+                  c.entry.declared.value_or(10))
+            << c.what;
+        EXPECT_FALSE(fs::exists(dir / "app/SorelFishingBot.exe")) << c.what;
+    }
+    core::write_file_atomic(dir / "release.zip", "this is no zip file");
+    EXPECT_THROW(updater::extract(dir / "release.zip", dir / "app"), std::runtime_error);
+}
+
+TEST_F(Extract, WithoutTheProgramInTheTopFolderEverythingIsWrittenThenRefused) {
+    EXPECT_EQ(run({file(TOP + "a.txt"), file(TOP + "bin/SorelFishingBot.exe"), folder(TOP + "SorelFishingBot.exe/")}),
+              updater::NO_PROGRAM);
+    EXPECT_TRUE(fs::exists(dir / "app/a.txt"));
+    EXPECT_TRUE(fs::exists(dir / "app/bin/SorelFishingBot.exe"));
+}
+
+}  // namespace
