@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "core/number_text.h"
 #include "skill_macro/skill_panel.h"
@@ -17,7 +16,7 @@ using skill_ctrl::CtrlMode;
 using skill_ctrl::ctrl_text;
 
 tk::Obj font(int size) { return tk::Obj::list({"Leelawadee UI", size}); }
-tk::Obj small() { return font(8); }
+tk::Obj note_font() { return font(8); }
 tk::Obj pad(int before, int after) { return tk::Obj::list({before, after}); }
 
 std::string slot_text(Slot s) { return std::string(skill_core::slot_name(s)); }
@@ -30,7 +29,7 @@ tk::Widget row(const tk::Widget& frame, const std::string& name) {
 }
 
 void hint(const tk::Widget& frame, const std::string& name, const std::string& text) {
-    frame.make("ttk::label", name, {"-text", text, "-font", small(), "-justify", "left", "-wraplength", 420})
+    frame.make("ttk::label", name, {"-text", text, "-font", note_font(), "-justify", "left", "-wraplength", 420})
         .pack({"-anchor", "w", "-padx", 8, "-pady", 2});
 }
 
@@ -158,7 +157,7 @@ void CtrlDialog::build() {
     r.make("ttk::button", "button",
            {"-text", "จำภาพตอนนี้", "-command", call_out(&SkillPanel::remember_counter, "left ctrl remember")})
         .pack({"-side", "left"});
-    r.make("ttk::label", "note", {"-text", "(กดตอนตัวนับในเกมอยู่ที่ค่าที่ต้องการแล้ว)", "-font", small()})
+    r.make("ttk::label", "note", {"-text", "(กดตอนตัวนับในเกมอยู่ที่ค่าที่ต้องการแล้ว)", "-font", note_font()})
         .pack({"-side", "left", "-padx", 6});
     r = row(count, "test");
     label(r, "step", "3. ");
@@ -191,7 +190,7 @@ void CtrlDialog::build() {
     handlers_.push_back(mode_box.bind("<<ComboboxSelected>>", [this] { pick_mode(); }));
     summon
         .make("ttk::label", "first",
-              {"-text", "เรียกครั้งแรกจะอยู่โหมดแรกเสมอ กด Ctrl แต่ละครั้งเลื่อนไปโหมดถัดไป", "-font", small()})
+              {"-text", "เรียกครั้งแรกจะอยู่โหมดแรกเสมอ กด Ctrl แต่ละครั้งเลื่อนไปโหมดถัดไป", "-font", note_font()})
         .pack({"-anchor", "w", "-padx", 8});
     r = row(summon, "pick");
     label(r, "step", "1. ");
@@ -203,7 +202,7 @@ void CtrlDialog::build() {
     r.make("ttk::button", "button",
            {"-text", "จำ UI ตอนนี้", "-command", call_out(&SkillPanel::remember_counter, "left ctrl remember")})
         .pack({"-side", "left"});
-    r.make("ttk::label", "note", {"-text", "(กดตอนเรียกป้อม/โทเทมออกมาแล้วเห็น UI)", "-font", small()})
+    r.make("ttk::label", "note", {"-text", "(กดตอนเรียกป้อม/โทเทมออกมาแล้วเห็น UI)", "-font", note_font()})
         .pack({"-side", "left", "-padx", 6});
     r = row(summon, "test");
     label(r, "step", "3. ");
