@@ -31,27 +31,4 @@ void SkillPanel::read_counters(double now) {
     }
 }
 
-cv::Mat SkillPanel::grab_counter(Slot slot) const {
-    const Roi& area = ctrl_rois.at(slot);
-    const platform::Rect c = client_rect(target);
-    auto edge = [](double fraction, int size) { return core::round_int(fraction * size); };
-    const platform::Box box{c.left + edge(area[0], c.width), c.top + edge(area[1], c.height),
-                            c.left + edge(area[0] + area[2], c.width), c.top + edge(area[1] + area[3], c.height)};
-    cv::Mat image = user.grab(box);
-    if (user.foreground_window() != target.value_or(platform::NO_WINDOW)) throw Away();
-    return image;
-}
-
-const std::optional<cv::Mat>& SkillPanel::ref_shape(Slot slot) {
-    auto it = ref_shapes.find(slot);
-    if (it == ref_shapes.end()) {
-        std::optional<cv::Mat> shape;
-        if (const auto r = ctrl_refs.find(slot); r != ctrl_refs.end())
-            if (const auto* picture = std::get_if<skill_ctrl::CounterPicture>(&r->second))
-                shape = skill_ctrl::unpack_shape(*picture);
-        it = ref_shapes.emplace(slot, std::move(shape)).first;
-    }
-    return it->second;
-}
-
 }  // namespace skill_macro

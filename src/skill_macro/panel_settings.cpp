@@ -29,6 +29,7 @@ void SkillPanel::apply_settings(const Json& data) {
     const AreaChecks checks{[](const Json& roi) { return valid_roi(roi); },
                             [this](const Roi& roi) { return overlaps_food(roi); }};
     skill_macro::apply_settings(data, f, ctrl_rois, ctrl_refs, checks);
+    ref_shapes.clear();  // the pictures may have changed under the same slots
     put_form(f);
     refresh_ctrl_text();
 }
@@ -37,6 +38,7 @@ void SkillPanel::reset_defaults() {
     stop();
     Form f = form();
     reset_form(f, ctrl_rois, ctrl_refs);
+    ref_shapes.clear();
     put_form(f);
     refresh_ctrl_text();
     status.set(RESET_STATUS);

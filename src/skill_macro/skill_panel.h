@@ -7,7 +7,8 @@
 //   panel_form.cpp    the form's Tk variables read into a Form, and the form readers
 //   run_*.cpp         the run: start, tick, step, stop and input ownership, status line;
 //                     follow_ups.cpp, counter_reading.cpp and skill_log.cpp beside them
-//   pending.cpp       commands whose real versions come with the Left Ctrl dialog
+//   ctrl_dialog.cpp, counter_picker.cpp, counter_reference.cpp
+//                     the Left Ctrl dialog, its area picker and its reference pictures
 //   panel_settings.cpp  the form as saved settings, "skill-macro.json" (load, save)
 //   panel_presets.cpp   the four preset places and their commands
 //   preset_transfer.cpp preset export and import
@@ -38,6 +39,8 @@
 #include "skill_macro/area_checks.h"
 #include "skill_macro/bar_picker.h"
 #include "skill_macro/capture.h"
+#include "skill_macro/counter_picker.h"
+#include "skill_macro/ctrl_dialog.h"
 #include "tk/interp.h"
 #include "tk/photo.h"
 #include "tk/variable.h"
@@ -143,6 +146,7 @@ public:
     std::map<Slot, std::string> counter_read;  // last counter/panel reading, for the status line
     tk::Widget dialog;                       // the open Left Ctrl dialog; empty = none
     std::optional<Slot> dialog_slot;         // the slot that dialog edits
+    std::unique_ptr<CtrlDialog> ctrl_dialog;  // the last dialog's widgets, until the next opens
     std::unique_ptr<skill_core::TimedPresses> timed;
     std::vector<FollowWait> chain_wait;
 
@@ -226,6 +230,31 @@ public:
     std::vector<tk::Timer> countdowns;               // pending 3 s waits of pick and test
     std::vector<std::unique_ptr<BarPicker>> pickers;  // row pickers opened so far
 
+    // --- Left Ctrl dialog, area picker and reference (ctrl_dialog.cpp, counter_picker.cpp,
+    // counter_reference.cpp); each reports in dialog_msg ---
+    // Builds and shows the slot's dialog, destroying an open one unsaved.
+    void open_ctrl(Slot slot);
+    // Whether the slot's mode label, as it is now, is the summon mode.
+    bool summon_slot(Slot slot) const;
+    // Step 1: a 3 s countdown, then the picker over the game (pick_region).
+    void pick_counter(Slot slot);
+    void pick_region(Slot slot);
+    // Why a box (client pixels) cannot be the slot's area, or none.
+    std::optional<std::string> counter_problem(Slot slot, const Roi& roi, int width, int height) const;
+    // Steps 2 and 3: a 3 s countdown, then run_counter.
+    void remember_counter(Slot slot);
+    void test_counter(Slot slot);
+    void run_counter(Slot slot, bool remember);
+    // One grab of the slot's area inside target's client area; Away when the game is not in
+    // front after it; core::UserError when the slot has no area.
+    cv::Mat grab_counter(Slot slot) const;
+    // The slot's counter picture unpacked, cached until the area or reference changes, the
+    // settings are loaded or reset, or a run starts; none without a usable one.
+    const std::optional<cv::Mat>& ref_shape(Slot slot);
+    void wait_then(int ms, std::function<void()> fn);
+    std::vector<tk::Timer> ctrl_countdowns;                    // pending 3 s waits of the dialog
+    std::vector<std::unique_ptr<CounterPicker>> counter_pickers;  // counter pickers opened so far
+
     // --- the run (run_start.cpp, run_tick.cpp, run_step.cpp, run_state.cpp) ---
     // Start, or stop a run or countdown that is on.
     void toggle();
@@ -264,11 +293,6 @@ public:
     void release_followups(double now);
     // Reads every summon and count slot's area once and tells the planner.
     void read_counters(double now);
-    // One grab of the slot's counter or summon-panel area inside the game's client area;
-    // Away when the game is not in front after it.
-    cv::Mat grab_counter(Slot slot) const;
-    // The slot's remembered counter picture unpacked, cached for the run; none without one.
-    const std::optional<cv::Mat>& ref_shape(Slot slot);
     std::string status_line(double now) const;
     std::string counter_summary() const;
     // Appends one stamped line to "skill-events.log" beside the settings file; never fails.
@@ -279,10 +303,9 @@ public:
     // (left button, Left Ctrl); sent again by every release_all until they go through.
     std::array<bool, 2> release_owed{};
 
-    // --- commands of the tab's widgets (pending.cpp until their parts land) ---
+    // --- commands of the tab's widgets ---
     void select(Group group);
     void test();
-    void open_ctrl(Slot slot);
     void load();
     bool save();
     void reset_defaults();

@@ -23,6 +23,8 @@
 #include "core/json_text.h"
 #include "platform/platform.h"
 #include "skill_game/game.h"
+#include "skill_macro/counter_picker.h"
+#include "skill_macro/counter_reference.h"
 #include "skill_macro/run_text.h"
 #include "skill_macro/skill_panel.h"
 #include "skill_presets/saved_settings.h"
@@ -375,6 +377,118 @@ TEST_P(SkillEndToEnd, PlaysTheSkillBarAndLeavesNothingHeld) {
             << ")\n";
     std::ofstream(dir / "latency.txt") << figures.str();
     std::cout << figures.str();
+}
+
+// Slot 1 taps Left Ctrl when the game's counter is full: its area dragged in the Left Ctrl
+// dialog's picker over the game and its picture remembered from the game's window, then a run
+// in which every Ctrl press finds the counter full and each filling gets one.
+TEST_P(SkillEndToEnd, ACounterSetUpInTheDialogDecidesTheCtrlTaps) {
+    const Size s = GetParam();
+    const skill_game::Layout l = skill_game::layout(s.width, s.height);
+    auto area = [&](const cv::Rect& r) {
+        return json::array({double(r.x) / s.width, double(r.y) / s.height, double(r.width) / s.width,
+                            double(r.height) / s.height});
+    };
+    skill_presets::SavedSettings only;
+    for (Slot k : skill_core::SLOTS) {
+        skill_presets::SavedSlot e{k, k == Slot::K1 ? 1 : 0, false, {}};
+        e.extra.hold = 0.08;
+        only.slots.push_back(e);
+    }
+    only.gap = 0.3;
+    only.round_pause = 0.5;
+    json record = json::parse(core::dump(skill_presets::to_json(only)));
+    record["rois"] = {{"a", area(l.row_a)}, {"b", area(l.row_b)}};
+    core::write_file_atomic(dir / "data" / "skill-macro.json", record.dump());
+
+    bot::App::Options options;
+    options.root_path = in->unique_name(".skille2e");
+    app = std::make_unique<bot::App>(*os, *in, dialogs, core::system_clock(), dir / "data", options);
+    skill_macro::SkillPanel& tab = *app->skill;
+    ASSERT_EQ(tab.rois.size(), 2u) << tab.status.get();
+    tab.preview.set(false);
+    in->update();
+
+    GameWindow game;
+    game.score = dir / "score.json";
+    ASSERT_TRUE(spawn(game, {PELQ_BINARY_DIR "/tests/skill_macro/pelq_skill_game", "--width", std::to_string(s.width),
+                             "--height", std::to_string(s.height), "--x", std::to_string(s.x), "--y",
+                             std::to_string(s.y), "--out", game.score.string(), "--counter", "1"}));
+    const cv::Rect counter(s.x + l.counter.x, s.y + l.counter.y, l.counter.width, l.counter.height);
+    // Our own windows must not cover the counter, or the grabs would read them.
+    auto clear_of = [&](const tk::Widget& w) {
+        const cv::Rect r(w.winfo_int("rootx"), w.winfo_int("rooty"), w.winfo_int("width"), w.winfo_int("height"));
+        return (r & counter).empty();
+    };
+    in->call({"wm", "geometry", app->root.path(), "1000x600+0+0"});
+    ASSERT_TRUE(run_until([&] { return app->root.winfo_int("width") == 1000; }, 10));
+    ASSERT_TRUE(clear_of(app->root));
+
+    // The dialog: the counting mode, then step 1 with the game in front.
+    in->call({app->skill_frame.path() + ".tables.group_b.s1_ctrl", "invoke"});
+    ASSERT_TRUE(run_until([&] { return tab.dialog && tab.dialog.winfo("viewable").to_bool(); }, 10));
+    ASSERT_TRUE(clear_of(tab.dialog));
+    const std::string dlg = tab.dialog.path();
+    in->call({dlg + ".mode_count", "invoke"});
+    in->call({dlg + ".count.pick.button", "invoke"});
+    focus(game.window);
+    ASSERT_TRUE(run_until([&] { return !tab.counter_pickers.empty() && tab.counter_pickers.back()->open(); }, 10))
+        << tab.dialog_msg.get();
+    const tk::Widget picker = tab.counter_pickers.back()->window();
+    ASSERT_TRUE(run_until([&] { return picker.winfo("viewable").to_bool() && picker.winfo_int("rootx") == s.x; }, 10));
+    pointer(counter.x - 4, counter.y - 4);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XSync(dpy, False);
+    pointer(counter.x + counter.width / 2, counter.y + counter.height / 2);
+    pointer(counter.x + counter.width + 4, counter.y + counter.height + 4);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XSync(dpy, False);
+    ASSERT_TRUE(run_until([&] { return !picker.exists(); }, 10)) << tab.counter_pickers.back()->hint();
+    EXPECT_EQ(tab.dialog_msg.get(), skill_macro::COUNTER_PICKED);
+
+    // Step 2 once the counter is full (nothing has spent it yet), step 3 to see it match.
+    ASSERT_TRUE(run_until([&] { return game.read().value("t", 0.0) > 3.5; }, 10));
+    in->call({dlg + ".count.remember.button", "invoke"});
+    focus(game.window);
+    ASSERT_TRUE(run_until([&] { return tab.dialog_msg.get() != skill_macro::REMEMBER_COUNTER_WAIT; }, 10));
+    ASSERT_EQ(tab.dialog_msg.get(), skill_macro::COUNTER_REMEMBERED);
+    in->call({dlg + ".count.test.button", "invoke"});
+    ASSERT_TRUE(run_until([&] { return tab.dialog_msg.get() != skill_macro::TEST_ONCE_WAIT; }, 10));
+    EXPECT_EQ(tab.dialog_msg.get(), "ตรงกับภาพที่จำไว้ (100%) → บอทจะกด Ctrl");
+    in->call({dlg + ".ok", "invoke"});
+    EXPECT_EQ(tab.ctrl_label[Slot::K1].get(), "ตามตัวนับ · 1 ครั้ง");
+
+    // The run.
+    tab.start();
+    ASSERT_NE(tab.start_at, 0) << tab.status.get();
+    ASSERT_TRUE(run_until(
+        [&] {
+            if (os->foreground_window() != game.window) focus(game.window);
+            return tab.running;
+        },
+        10))
+        << tab.status.get();
+    const double run_from = game.read().value("t", 0.0);
+    run_for(10.0);
+    ASSERT_TRUE(tab.running) << tab.status.get();
+    tab.stop();
+    run_for(0.5);
+    game.end();
+    const json score = game.read();
+    ASSERT_FALSE(score.empty());
+    std::ofstream(dir / "score.json.copy") << score.dump(1);
+    EXPECT_EQ(score["downs"], score["ups"]);
+    EXPECT_TRUE(score["held"].empty());
+
+    // Filling takes 3 s, so 10 s hold at least two fillings; no press on a counter not full.
+    int taps = 0;
+    for (const auto& c : score["ctrl"]) {
+        if (c["t"].get<double>() < run_from) continue;
+        ++taps;
+        EXPECT_EQ(c["counter"], skill_game::COUNTER_FULL) << c.dump();
+    }
+    EXPECT_GE(taps, 2);
+    EXPECT_LE(taps, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SkillEndToEnd,

@@ -66,4 +66,25 @@ TEST(SkillGame, APressCountsByWhatItsTileShowed) {
     EXPECT_TRUE(s["held"].empty());
 }
 
+// The counter fills a point each half second up to full, and a Ctrl press spends it; each
+// press is scored with the counter it found. Its full and its half-full pictures differ.
+TEST(SkillGame, TheCounterFillsAndCtrlSpendsIt) {
+    skill_game::Game g;
+    EXPECT_EQ(g.counter(0.4), 0);
+    EXPECT_EQ(g.counter(1.6), 3);
+    EXPECT_EQ(g.counter(9.0), skill_game::COUNTER_FULL);
+    g.key(29, true, 9.0);
+    g.key(29, false, 9.07);
+    EXPECT_EQ(g.counter(9.4), 0);
+    g.key(29, true, 10.0);
+    g.key(29, false, 10.07);
+    const auto s = g.score(11);
+    ASSERT_EQ(s["ctrl"].size(), 2u);
+    EXPECT_EQ(s["ctrl"][0]["counter"], 6);
+    EXPECT_EQ(s["ctrl"][1]["counter"], 2);
+    EXPECT_TRUE(s["presses"].empty());
+    const cv::Mat full = skill_game::counter_picture(6), half = skill_game::counter_picture(3);
+    EXPECT_GT(cv::countNonZero(cv::Mat(full != half).reshape(1)), 0);
+}
+
 }  // namespace

@@ -3,7 +3,9 @@
 // 1 2 3 4 5) that go ready, cool down with a number counting down, may stick at "0.0" for a
 // while before they are ready again, or stay empty. It takes the keys, Left Ctrl and left
 // clicks it receives and keeps the score: what was pressed when, and whether its tile was
-// ready. Plain model, no X; main.cpp puts it in a window.
+// ready. Plain model, no X; main.cpp puts it in a window. Optionally a counter "n/6" above the
+// rows fills by one every half second and is spent by Left Ctrl; each Ctrl press is scored
+// with whether the counter was full.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -43,6 +45,7 @@ struct Layout {
     int gap;
     cv::Rect row_a;
     cv::Rect row_b;
+    cv::Rect counter;  // the "n/6" counter, when the game shows one
 };
 
 inline Layout layout(int width, int height) {
@@ -52,6 +55,7 @@ inline Layout layout(int width, int height) {
     const int y = static_cast<int>(std::lround(height * 0.84));
     l.row_a = {static_cast<int>(std::lround(width * 0.25)), y, 6 * l.side + 5 * l.gap, l.side};
     l.row_b = {static_cast<int>(std::lround(width * 0.58)), y, 5 * l.side + 4 * l.gap, l.side};
+    l.counter = {static_cast<int>(std::lround(width * 0.72)), static_cast<int>(std::lround(height * 0.1)), 90, 40};
     return l;
 }
 
@@ -92,6 +96,17 @@ inline cv::Mat tile(Look look, int side, double remaining = 0) {
     return {};
 }
 
+inline constexpr int COUNTER_FULL = 6;
+inline constexpr double COUNTER_STEP = 0.5;  // seconds per point
+
+// The counter's picture, RGB: light text on a dark panel.
+inline cv::Mat counter_picture(int value) {
+    cv::Mat c(40, 90, CV_8UC3, cv::Scalar(20, 20, 20));
+    cv::putText(c, std::to_string(value) + "/" + std::to_string(COUNTER_FULL), {8, 30}, cv::FONT_HERSHEY_SIMPLEX, 0.9,
+                cv::Scalar(240, 240, 240), 2);
+    return c;
+}
+
 class Game {
 public:
     explicit Game(std::vector<SlotConfig> slots = default_slots()) : slots_(std::move(slots)) {
@@ -120,10 +135,18 @@ public:
         }
     }
 
+    int counter(double t) const {
+        return std::min(COUNTER_FULL, static_cast<int>(std::floor((t - spent_at_) / COUNTER_STEP)));
+    }
+
     void key(int scan, bool down, double t) {
         const std::string name = scan == 29 ? std::string("ctrl") : slot_name(scan);
         if (name.empty()) return;
         record(name, down, t);
+        if (down && name == "ctrl") {
+            ctrl_.push_back({{"t", t}, {"counter", counter(t)}});
+            spent_at_ = t;
+        }
         if (!down || name == "ctrl") return;
         const SlotConfig& c = config(name);
         State& s = state_[name];
@@ -145,7 +168,7 @@ public:
         nlohmann::json held = nlohmann::json::array();
         for (const auto& k : held_) held.push_back(k);
         return {{"t", t}, {"presses", presses_}, {"events", events_}, {"held", held},
-                {"downs", downs_}, {"ups", ups_}, {"focus", focus_}};
+                {"downs", downs_}, {"ups", ups_}, {"focus", focus_}, {"ctrl", ctrl_}};
     }
 
     const std::vector<SlotConfig>& slots() const { return slots_; }
@@ -192,6 +215,8 @@ private:
     nlohmann::json presses_ = nlohmann::json::array();
     nlohmann::json events_ = nlohmann::json::array();
     nlohmann::json focus_ = nlohmann::json::array();
+    nlohmann::json ctrl_ = nlohmann::json::array();  // each Ctrl press and the counter then
+    double spent_at_ = 0;
     nlohmann::json downs_ = nlohmann::json::object();
     nlohmann::json ups_ = nlohmann::json::object();
     std::set<std::string> held_;

@@ -2,7 +2,7 @@
 // keys, Left Ctrl and left clicks it receives from its own events and keeps the score in a
 // JSON file, rewritten every 0.2 s and once more on SIGTERM.
 //
-//   pelq_skill_game --width 1280 --height 720 --x 200 --y 150 --out score.json
+//   pelq_skill_game --width 1280 --height 720 --x 200 --y 150 --out score.json [--counter 1]
 // Prints "window <id>" on its first line once the window is mapped.
 #include <sys/select.h>
 #include <unistd.h>
@@ -50,6 +50,7 @@ void write_atomic(const std::string& path, const std::string& text) {
 int main(int argc, char** argv) {
     int width = 1280, height = 720, x = 0, y = 0;
     std::string out = "skill-game-score.json";
+    bool counter = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string k = argv[i];
         const char* v = argv[i + 1];
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
         else if (k == "--x") x = std::atoi(v);
         else if (k == "--y") y = std::atoi(v);
         else if (k == "--out") out = v;
+        else if (k == "--counter") counter = std::atoi(v) != 0;
     }
     cv::setNumThreads(0);
     std::signal(SIGTERM, on_signal);
@@ -96,6 +98,11 @@ int main(int argc, char** argv) {
                                  reinterpret_cast<char*>(bgra.data), bgra.cols, bgra.rows, 32,
                                  static_cast<int>(bgra.step));
     GC gc = XCreateGC(dpy, win, 0, nullptr);
+    cv::Mat counter_bgra(l.counter.height, l.counter.width, CV_8UC4);
+    XImage* counter_image =
+        XCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), ZPixmap, 0,
+                     reinterpret_cast<char*>(counter_bgra.data), counter_bgra.cols, counter_bgra.rows, 32,
+                     static_cast<int>(counter_bgra.step));
 
     skill_game::Game game;
     const double t0 = now_s();
@@ -127,6 +134,12 @@ int main(int argc, char** argv) {
             skill_game::draw_rows(game, l, t, frame);
             cv::cvtColor(frame(band), bgra, cv::COLOR_RGB2BGRA);
             XPutImage(dpy, win, gc, image, 0, 0, band.x, band.y, bgra.cols, bgra.rows);
+            if (counter) {
+                cv::cvtColor(skill_game::counter_picture(std::max(0, game.counter(t))), counter_bgra,
+                             cv::COLOR_RGB2BGRA);
+                XPutImage(dpy, win, gc, counter_image, 0, 0, l.counter.x, l.counter.y, counter_bgra.cols,
+                          counter_bgra.rows);
+            }
             XSync(dpy, False);
             game.frame_shown(t, now_s() - t0);
             next_frame = std::max(next_frame + period, t);
@@ -145,6 +158,8 @@ int main(int argc, char** argv) {
     write_atomic(out, game.score(now_s() - t0).dump());
     image->data = nullptr;
     XDestroyImage(image);
+    counter_image->data = nullptr;
+    XDestroyImage(counter_image);
     XFreeGC(dpy, gc);
     XDestroyWindow(dpy, win);
     XCloseDisplay(dpy);
