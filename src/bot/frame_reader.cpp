@@ -1,0 +1,23 @@
+#include "bot/frame_reader.h"
+
+namespace bot {
+
+bool FrameReader::read_strip(const cv::Mat& strip) {
+    const ClassCounts counts = classify(strip, strip_classes_, "detect");
+    detection_ = detect_classified(strip_classes_, counts, labeller_, scratch_);
+    return rail_visible(counts, strip.cols);
+}
+
+bool FrameReader::read_band(const cv::Mat& band) {
+    const ClassCounts counts = classify(band, band_classes_, "detect_prompt");
+    if (counts.of(GOLD_CLASS) == 0) return false;
+    gold_.create(band.rows, band.cols, CV_8UC1);
+    for (int y = 0; y < band.rows; ++y) {
+        const auto* c = band_classes_.ptr<std::uint8_t>(y);
+        auto* g = gold_.ptr<std::uint8_t>(y);
+        for (int x = 0; x < band.cols; ++x) g[x] = (c[x] & GOLD_CLASS) ? 255 : 0;
+    }
+    return true;
+}
+
+}  // namespace bot
