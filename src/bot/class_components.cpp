@@ -3,6 +3,7 @@
 #include "bot/colour_classes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace bot {
@@ -25,9 +26,13 @@ void ClassLabeller::components(const cv::Mat& classes, std::uint8_t bit, std::ve
         const auto* row = classes.ptr<std::uint8_t>(y);
         const int begin = static_cast<int>(runs_.size());
         int k = prev_begin;
+        const std::uint64_t spread_bit = 0x0101010101010101ULL * bit;
         for (int x = 0; x < classes.cols;) {
             if (!(row[x] & bit)) {
-                ++x;
+                // Eight pixels at a time through the empty stretches.
+                std::uint64_t word = 0;
+                while (x + 8 <= classes.cols && (std::memcpy(&word, row + x, 8), (word & spread_bit) == 0)) x += 8;
+                if (x < classes.cols && !(row[x] & bit)) ++x;
                 continue;
             }
             const int x0 = x;

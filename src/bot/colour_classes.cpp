@@ -4,7 +4,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <vector>
 
 namespace bot {
@@ -13,6 +15,20 @@ namespace {
 
 bool inside(const HsvBounds& b, std::uint8_t h, std::uint8_t s, std::uint8_t v) {
     return b.lo[0] <= h && h <= b.hi[0] && b.lo[1] <= s && s <= b.hi[1] && b.lo[2] <= v && v <= b.hi[2];
+}
+
+// The three bytes of a pixel as one little-endian word: red lowest.
+constexpr std::size_t table_index(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r | (g << 8) | (b << 16); }
+
+std::uint32_t pixel_word(const std::uint8_t* p, bool room_for_four) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (room_for_four) {
+            std::uint32_t w = 0;
+            std::memcpy(&w, p, 4);
+            return w & 0xffffffU;
+        }
+    }
+    return static_cast<std::uint32_t>(table_index(p[0], p[1], p[2]));
 }
 
 std::vector<std::uint8_t> build_table() {
@@ -30,10 +46,11 @@ std::vector<std::uint8_t> build_table() {
             }
         }
         cv::cvtColor(rgb, hsv, cv::COLOR_RGB2HSV);
-        std::uint8_t* out = table.data() + (static_cast<std::size_t>(r) << 16);
         for (int g = 0; g < 256; ++g) {
             const auto* q = hsv.ptr<std::uint8_t>(g);
-            for (int b = 0; b < 256; ++b) out[(g << 8) | b] = classes_of_hsv(q[3 * b], q[3 * b + 1], q[3 * b + 2]);
+            for (int b = 0; b < 256; ++b)
+                table[table_index(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(b))] =
+                    classes_of_hsv(q[3 * b], q[3 * b + 1], q[3 * b + 2]);
         }
     }
     return table;
@@ -63,17 +80,40 @@ ClassCounts classify(const cv::Mat& rgb, cv::Mat& classes, const char* what) {
     const std::uint8_t* table = class_table();
     classes.create(rgb.rows, rgb.cols, CV_8UC1);
     ClassCounts counts;
+    // Each class byte adds one to a 12-bit field per class of one 64-bit sum; the sum is
+    // emptied every 4095 pixels, before a field could overflow.
+    static constexpr auto spread = [] {
+        std::array<std::uint64_t, 32> t{};
+        for (unsigned c = 0; c < 32; ++c)
+            for (unsigned bit = 0; bit < 5; ++bit)
+                if (c & (1U << bit)) t[c] |= std::uint64_t{1} << (12 * bit);
+        return t;
+    }();
     for (int y = 0; y < rgb.rows; ++y) {
         const auto* p = rgb.ptr<std::uint8_t>(y);
         auto* out = classes.ptr<std::uint8_t>(y);
-        int n[5] = {};
-        for (int x = 0; x < rgb.cols; ++x, p += 3) {
-            const std::uint8_t c = table[(static_cast<std::uint32_t>(p[0]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[2]];
-            out[x] = c;
-            for (int bit = 0; bit < 5; ++bit) n[bit] += (c >> bit) & 1;
+        int rail = 0;
+        for (int x0 = 0; x0 < rgb.cols; x0 += 4095) {
+            const int x1 = std::min(rgb.cols, x0 + 4095);
+            std::uint64_t sum = 0;
+            // A whole word is read where the row has a byte to spare after the pixel.
+            const int words = std::min(x1, rgb.cols - 1);
+            int x = x0;
+            for (; x < words; ++x) {
+                const std::uint8_t c = table[pixel_word(p + 3 * x, true)];
+                out[x] = c;
+                sum += spread[c];
+            }
+            for (; x < x1; ++x) {
+                const std::uint8_t c = table[pixel_word(p + 3 * x, false)];
+                out[x] = c;
+                sum += spread[c];
+            }
+            for (std::size_t bit = 0; bit < 5; ++bit)
+                counts.pixels[bit] += static_cast<int>((sum >> (12 * bit)) & 0xfff);
+            rail += static_cast<int>((sum >> 36) & 0xfff);
         }
-        for (int bit = 0; bit < 5; ++bit) counts.pixels[static_cast<std::size_t>(bit)] += n[bit];
-        if (n[3] > counts.widest_rail_row) counts.widest_rail_row = n[3];
+        if (rail > counts.widest_rail_row) counts.widest_rail_row = rail;
     }
     return counts;
 }

@@ -32,7 +32,7 @@ inline constexpr HsvBounds GOLD_HSV{{12, 80, 160}, {40, 255, 255}};
 // The classes of one HSV value.
 std::uint8_t classes_of_hsv(std::uint8_t h, std::uint8_t s, std::uint8_t v);
 
-// The table: class bits by (r << 16) | (g << 8) | b. Built on first use (about 16 MB).
+// The table: class bits by r | (g << 8) | (b << 16). Built on first use (16 MB).
 const std::uint8_t* class_table();
 
 // Pixel counts of one classified picture.

@@ -1,5 +1,9 @@
 #include "bot/frame_reader.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace bot {
 
 bool FrameReader::read_strip(const cv::Mat& strip) {
@@ -15,7 +19,16 @@ bool FrameReader::read_band(const cv::Mat& band) {
     for (int y = 0; y < band.rows; ++y) {
         const auto* c = band_classes_.ptr<std::uint8_t>(y);
         auto* g = gold_.ptr<std::uint8_t>(y);
-        for (int x = 0; x < band.cols; ++x) g[x] = (c[x] & GOLD_CLASS) ? 255 : 0;
+        int x = 0;
+        // Eight pixels a word: the gold bit moved to the bottom of each byte, times 255.
+        constexpr int shift = std::countr_zero(static_cast<unsigned>(GOLD_CLASS));
+        for (; x + 8 <= band.cols; x += 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, c + x, 8);
+            w = ((w >> shift) & 0x0101010101010101ULL) * 0xffU;
+            std::memcpy(g + x, &w, 8);
+        }
+        for (; x < band.cols; ++x) g[x] = (c[x] & GOLD_CLASS) ? 255 : 0;
     }
     return true;
 }

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -82,6 +86,34 @@ bool spawn(Minigame& mg, const std::vector<std::string>& args) {
     if (line.rfind("window ", 0) != 0) return false;
     mg.window = std::stoul(line.substr(7));
     return mg.window != 0;
+}
+
+// CPU seconds used so far by this process (the program under test) and by the minigame.
+struct CpuMark {
+    double wall = 0, own = 0, child = 0;
+};
+
+CpuMark cpu_mark(pid_t child) {
+    CpuMark m;
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    m.wall = t.tv_sec + t.tv_nsec * 1e-9;
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    m.own = u.ru_utime.tv_sec + u.ru_utime.tv_usec * 1e-6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec * 1e-6;
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields 14 and 15 (user and system ticks) follow the command name in parentheses.
+    const auto close = text.rfind(')');
+    if (close != std::string::npos) {
+        std::istringstream rest(text.substr(close + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && rest >> field; ++i)
+            if (i >= 14) ticks += std::stod(field);
+        m.child = ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return m;
 }
 
 struct Scenario {
@@ -181,6 +213,8 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
         10))
         << app->status.get();
 
+    const CpuMark fishing_from = cpu_mark(mg.pid);
+    CpuMark fishing_to;
     nlohmann::json score;
     double stopped_at = 1e9;  // the minigame's time when the run ended
     bool recovered = false;
@@ -196,6 +230,7 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
             s.round_seconds + 15))
             << app->status.get() << "\n" << score.dump();
         EXPECT_TRUE(recovered);
+        fishing_to = cpu_mark(mg.pid);
         f9(true);
         ASSERT_TRUE(run_until([&] { return !app->running; }, 5));
         f9(false);
@@ -210,6 +245,7 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
             },
             s.rounds * (s.round_seconds + 6) + 10))
             << app->status.get() << "\n" << score.dump();
+        fishing_to = cpu_mark(mg.pid);
         f9(true);
         ASSERT_TRUE(run_until([&] { return !app->running; }, 5));
         f9(false);
@@ -217,6 +253,7 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
     } else {
         // Auto E opens the one round; when it ends, quota protection stops the run.
         ASSERT_TRUE(run_until([&] { return !app->running; }, s.round_seconds + 15)) << app->status.get();
+        fishing_to = cpu_mark(mg.pid);
         EXPECT_EQ(app->status.get(), bot::QUOTA_STOP_TEXT);
     }
     ASSERT_TRUE(run_until(
@@ -236,6 +273,11 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
     score = mg.read();
     ASSERT_FALSE(score.empty());
     std::cout << "minigame score: " << score.dump() << "\n";
+    // A figure, not a bound: the program's CPU time while fishing, as a share of one core.
+    const double span = fishing_to.wall - fishing_from.wall;
+    if (span > 0)
+        std::cout << "fishing CPU over " << span << " s: program " << 100 * (fishing_to.own - fishing_from.own) / span
+                  << " % of one core, minigame " << 100 * (fishing_to.child - fishing_from.child) / span << " %\n";
 
     EXPECT_EQ(score["downs"], downs_at_stop);
     EXPECT_EQ(score["downs"], score["ups"]);

@@ -666,11 +666,20 @@ bool X11Platform::mark_as_ours(WindowId window) {
 // --- capture -----------------------------------------------------------------------------------
 
 cv::Mat X11Platform::grab(const Box& box) {
+    cv::Mat out;
+    grab_into(box, out);
+    return out;
+}
+
+void X11Platform::grab_into(const Box& box, cv::Mat& out) {
     if (box.x1 < box.x0 || box.y1 < box.y0) {
         throw std::invalid_argument("grab box has a negative size");
     }
-    cv::Mat out = cv::Mat::zeros(box.height(), box.width(), CV_8UC3);
-    if (out.empty()) return out;
+    if (box.width() == 0 || box.height() == 0) {
+        out = cv::Mat::zeros(box.height(), box.width(), CV_8UC3);
+        return;
+    }
+    out.create(box.height(), box.width(), CV_8UC3);
 
     // One connection per concurrent grab; it goes back to the pool however the grab ends.
     struct Lease {
@@ -693,7 +702,9 @@ cv::Mat X11Platform::grab(const Box& box) {
     const int x0 = std::max(box.x0, 0), y0 = std::max(box.y0, 0);
     const int x1 = static_cast<int>(std::min<long long>(box.x1, rw));
     const int y1 = static_cast<int>(std::min<long long>(box.y1, rh));
-    if (x1 <= x0 || y1 <= y0) return out;
+    // Only what lies off the desktop is cleared; the grab writes the rest.
+    if (x0 != box.x0 || y0 != box.y0 || x1 != box.x1 || y1 != box.y1) out.setTo(cv::Scalar::all(0));
+    if (x1 <= x0 || y1 <= y0) return;
     const unsigned w = static_cast<unsigned>(x1 - x0), h = static_cast<unsigned>(y1 - y0);
     cv::Mat target = out(cv::Rect(x0 - box.x0, y0 - box.y0, x1 - x0, y1 - y0));
 
@@ -712,7 +723,7 @@ cv::Mat X11Platform::grab(const Box& box) {
             }
             img->data = nullptr;  // the segment is ours, not the image's
             XDestroyImage(img);
-            if (done) return out;
+            if (done) return;
         }
     }
 
@@ -723,7 +734,6 @@ cv::Mat X11Platform::grab(const Box& box) {
     }
     image_to_rgb(img, target);
     XDestroyImage(img);
-    return out;
 }
 
 // --- overlays ----------------------------------------------------------------------------------
