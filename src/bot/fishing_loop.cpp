@@ -446,6 +446,7 @@ void App::start() {
         const core::Json config = {{"roi", {area.left, area.top, area.width, area.height}}, {"mode", mode.get()}};
         core::write_file_atomic(data_dir / "config.json", core::dump(config));
         const std::string text = preview_only.get() ? PREVIEW_TEXT : PLAY_TEXT;
+        FrameReader::prepare();
         start_at = clock.monotonic() + COUNTDOWN_SECONDS;
         put_status(*this, text + COUNTDOWN_SUFFIX);
     } catch (const std::exception& e) {

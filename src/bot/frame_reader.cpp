@@ -6,6 +6,8 @@
 
 namespace bot {
 
+void FrameReader::prepare() { class_table(); }
+
 bool FrameReader::read_strip(const cv::Mat& strip) {
     const ClassCounts counts = classify(strip, strip_classes_, "detect");
     detection_ = detect_classified(strip_classes_, counts, labeller_, scratch_);

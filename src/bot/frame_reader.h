@@ -14,6 +14,10 @@ namespace bot {
 
 class FrameReader {
 public:
+    // Builds the colour table now (a fraction of a second, once per process) rather than in
+    // the first round.
+    static void prepare();
+
     // Reads the strip (CV_8UC3 RGB). Returns what `track_visible` says of it; `detection()`
     // is then what `detect` says. Throws as `detect`.
     bool read_strip(const cv::Mat& strip);

@@ -1,6 +1,7 @@
 #include "platform/x11/x11_platform.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -84,6 +85,9 @@ public:
         return trap_.error;
     }
     int error() const { return trap_.error; }
+    // After a request that waits for its reply: the errors of every request before it have
+    // arrived by then, so no further round trip is needed. The first error code, 0 when none.
+    int replied() const { return trap_.error; }
 
 private:
     Trap trap_;
@@ -224,7 +228,7 @@ struct X11Platform::Impl {
         unsigned char* data = nullptr;
         const int rc = XGetWindowProperty(dpy, w, property, 0, 1024, False, type, &actual, &format,
                                           &count, &after, &data);
-        if (rc == Success && scope.sync() == 0 && data != nullptr && format == 32) {
+        if (rc == Success && scope.replied() == 0 && data != nullptr && format == 32) {
             auto* items = reinterpret_cast<unsigned long*>(data);  // Xlib widens to long
             out.assign(items, items + count);
         }
@@ -312,9 +316,18 @@ namespace {
 void image_to_rgb(XImage* img, cv::Mat dst) {
     if (img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xff0000 &&
         img->green_mask == 0xff00 && img->blue_mask == 0xff) {
-        cv::Mat bgra(img->height, img->width, CV_8UC4, img->data,
-                     static_cast<std::size_t>(img->bytes_per_line));
-        cv::cvtColor(bgra, dst, cv::COLOR_BGRA2RGB);
+        // A plain loop: OpenCV would hand a grab this size to its thread pool, whose workers
+        // then spin after every round.
+        for (int y = 0; y < img->height; ++y) {
+            const auto* src = reinterpret_cast<const std::uint8_t*>(img->data) +
+                              static_cast<std::size_t>(y) * static_cast<std::size_t>(img->bytes_per_line);
+            auto* out = dst.ptr<std::uint8_t>(y);
+            for (int x = 0; x < img->width; ++x, src += 4, out += 3) {
+                out[0] = src[2];
+                out[1] = src[1];
+                out[2] = src[0];
+            }
+        }
         return;
     }
     auto shift_of = [](unsigned long mask) {
@@ -553,7 +566,7 @@ bool X11Platform::key_down(VirtualKey key) {
     char keys[32] = {0};
     ErrorScope scope(impl_->dpy);
     XQueryKeymap(impl_->dpy, keys);
-    if (scope.sync() != 0) return false;
+    if (scope.replied() != 0) return false;
     const KeyCode c = it->second;
     return (keys[c / 8] >> (c % 8)) & 1;
 }
@@ -613,7 +626,7 @@ std::optional<Rect> X11Platform::client_rect(WindowId window) {
     if (!XTranslateCoordinates(impl_->dpy, window, impl_->root, 0, 0, &sx, &sy, &child)) {
         return std::nullopt;
     }
-    if (scope.sync() != 0) return std::nullopt;
+    if (scope.replied() != 0) return std::nullopt;
     // As on Windows, a minimised window has an empty client area.
     if (window_minimised(window)) return Rect{sx, sy, 0, 0};
     return Rect{sx, sy, static_cast<int>(w), static_cast<int>(h)};
@@ -718,7 +731,7 @@ void X11Platform::grab_into(const Box& box, cv::Mat& out) {
             if (conn.ensure_segment(bytes)) {
                 img->data = conn.segment.shmaddr;
                 img->obdata = reinterpret_cast<char*>(&conn.segment);
-                done = XShmGetImage(d, root, img, x0, y0, AllPlanes) != 0 && scope.sync() == 0;
+                done = XShmGetImage(d, root, img, x0, y0, AllPlanes) != 0 && scope.replied() == 0;
                 if (done) image_to_rgb(img, target);
             }
             img->data = nullptr;  // the segment is ours, not the image's
