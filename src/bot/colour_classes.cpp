@@ -56,6 +56,10 @@ std::vector<std::uint8_t> build_table() {
     return table;
 }
 
+static_assert(GOLD_HSV.lo[2] >= 128, "the gold mask's shortcut needs gold to start at value 128 or more");
+static_assert(std::min({BAR_HSV.lo[2], FISH_HSV.lo[2], MARKER_HSV.lo[2], RAIL_HSV.lo[2], GOLD_HSV.lo[2]}) >= 64,
+              "the dark-pixel shortcut needs every class to start at value 64 or more");
+
 }  // namespace
 
 std::uint8_t classes_of_hsv(std::uint8_t h, std::uint8_t s, std::uint8_t v) {
@@ -75,45 +79,95 @@ const std::uint8_t* class_table() {
 
 int ClassCounts::of(ColourClass c) const { return pixels[static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(c)))]; }
 
+namespace {
+
+// The class bytes of one row.
+void classify_row(const std::uint8_t* p, std::uint8_t* out, int cols, const std::uint8_t* table) {
+    int x = 0;
+    // Eight pixels a step, while a whole word can be read after the last of them.
+    for (; x + 9 <= cols; x += 8) {
+        const std::uint8_t* q = p + 3 * x;
+        std::uint64_t w[3];
+        std::memcpy(w, q, sizeof w);
+        // No channel reaching 64: a value below every class's least value, so no class.
+        if (((w[0] | w[1] | w[2]) & 0xc0c0c0c0c0c0c0c0ULL) == 0) {
+            std::memset(out + x, 0, 8);
+            continue;
+        }
+        for (int i = 0; i < 8; ++i) out[x + i] = table[pixel_word(q + 3 * i, true)];
+    }
+    for (; x + 1 < cols; ++x) out[x] = table[pixel_word(p + 3 * x, true)];
+    for (; x < cols; ++x) out[x] = table[pixel_word(p + 3 * x, false)];
+}
+
+// Pixels of each class in one row of class bytes.
+std::array<int, 5> count_row(const std::uint8_t* c, int cols) {
+    std::array<int, 5> n{};
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    int x = 0;
+    while (x + 8 <= cols) {
+        // Byte lanes count up to 255 words before they are added up.
+        std::uint64_t lanes[5] = {};
+        const int end = std::min(cols - 7, x + 8 * 255);
+        for (; x < end; x += 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, c + x, 8);
+            for (int bit = 0; bit < 5; ++bit) lanes[bit] += (w >> bit) & ones;
+        }
+        for (int bit = 0; bit < 5; ++bit) {
+            const std::uint64_t pairs = (lanes[bit] & 0x00ff00ff00ff00ffULL) + ((lanes[bit] >> 8) & 0x00ff00ff00ff00ffULL);
+            n[static_cast<std::size_t>(bit)] += static_cast<int>((pairs * 0x0001000100010001ULL) >> 48);
+        }
+    }
+    for (; x < cols; ++x)
+        for (int bit = 0; bit < 5; ++bit) n[static_cast<std::size_t>(bit)] += (c[x] >> bit) & 1;
+    return n;
+}
+
+}  // namespace
+
+int gold_mask(const cv::Mat& rgb, cv::Mat& mask, const char* what) {
+    require_rgb(rgb, what);
+    const std::uint8_t* table = class_table();
+    mask.create(rgb.rows, rgb.cols, CV_8UC1);
+    int gold = 0;
+    for (int y = 0; y < rgb.rows; ++y) {
+        const auto* p = rgb.ptr<std::uint8_t>(y);
+        auto* out = mask.ptr<std::uint8_t>(y);
+        int x = 0;
+        auto one = [&](bool room) {
+            const bool g = (table[pixel_word(p + 3 * x, room)] & GOLD_CLASS) != 0;
+            out[x] = g ? 255 : 0;
+            gold += g;
+        };
+        for (; x + 9 <= rgb.cols;) {
+            std::uint64_t w[3];
+            std::memcpy(w, p + 3 * x, sizeof w);
+            // No channel reaching 128: a value below gold's least value.
+            if (((w[0] | w[1] | w[2]) & 0x8080808080808080ULL) == 0) {
+                std::memset(out + x, 0, 8);
+                x += 8;
+                continue;
+            }
+            for (const int end = x + 8; x < end; ++x) one(true);
+        }
+        for (; x + 1 < rgb.cols; ++x) one(true);
+        for (; x < rgb.cols; ++x) one(false);
+    }
+    return gold;
+}
+
 ClassCounts classify(const cv::Mat& rgb, cv::Mat& classes, const char* what) {
     require_rgb(rgb, what);
     const std::uint8_t* table = class_table();
     classes.create(rgb.rows, rgb.cols, CV_8UC1);
     ClassCounts counts;
-    // Each class byte adds one to a 12-bit field per class of one 64-bit sum; the sum is
-    // emptied every 4095 pixels, before a field could overflow.
-    static constexpr auto spread = [] {
-        std::array<std::uint64_t, 32> t{};
-        for (unsigned c = 0; c < 32; ++c)
-            for (unsigned bit = 0; bit < 5; ++bit)
-                if (c & (1U << bit)) t[c] |= std::uint64_t{1} << (12 * bit);
-        return t;
-    }();
     for (int y = 0; y < rgb.rows; ++y) {
-        const auto* p = rgb.ptr<std::uint8_t>(y);
         auto* out = classes.ptr<std::uint8_t>(y);
-        int rail = 0;
-        for (int x0 = 0; x0 < rgb.cols; x0 += 4095) {
-            const int x1 = std::min(rgb.cols, x0 + 4095);
-            std::uint64_t sum = 0;
-            // A whole word is read where the row has a byte to spare after the pixel.
-            const int words = std::min(x1, rgb.cols - 1);
-            int x = x0;
-            for (; x < words; ++x) {
-                const std::uint8_t c = table[pixel_word(p + 3 * x, true)];
-                out[x] = c;
-                sum += spread[c];
-            }
-            for (; x < x1; ++x) {
-                const std::uint8_t c = table[pixel_word(p + 3 * x, false)];
-                out[x] = c;
-                sum += spread[c];
-            }
-            for (std::size_t bit = 0; bit < 5; ++bit)
-                counts.pixels[bit] += static_cast<int>((sum >> (12 * bit)) & 0xfff);
-            rail += static_cast<int>((sum >> 36) & 0xfff);
-        }
-        if (rail > counts.widest_rail_row) counts.widest_rail_row = rail;
+        classify_row(rgb.ptr<std::uint8_t>(y), out, rgb.cols, table);
+        const auto n = count_row(out, rgb.cols);
+        for (std::size_t bit = 0; bit < 5; ++bit) counts.pixels[bit] += n[bit];
+        counts.widest_rail_row = std::max(counts.widest_rail_row, n[3]);
     }
     return counts;
 }

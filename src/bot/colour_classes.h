@@ -47,4 +47,9 @@ struct ClassCounts {
 // Throws std::invalid_argument naming `what` for an empty or non-RGB picture.
 ClassCounts classify(const cv::Mat& rgb, cv::Mat& classes, const char* what = "classify");
 
+// The gold class alone: `mask` (CV_8UC1, same size, buffer kept) is 255 where a pixel is gold,
+// else 0, exactly inRange of the gold bounds. Returns the number of gold pixels. Throws as
+// classify.
+int gold_mask(const cv::Mat& rgb, cv::Mat& mask, const char* what = "gold_mask");
+
 }  // namespace bot

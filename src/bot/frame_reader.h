@@ -1,7 +1,7 @@
 #pragma once
 // The fishing loop's vision for one grab, with every buffer kept from round to round: each
 // pixel is classified once, the strip's classes give `detect` and `track_visible`, and the
-// band above is classified only when the rail shows, for the prompt reader's gold mask.
+// band above is tested for gold alone, and only when the rail shows, for the prompt reader.
 #include "bot/class_components.h"
 #include "bot/colour_classes.h"
 #include "bot/rail.h"
@@ -22,8 +22,8 @@ public:
     // is then what `detect` says. Throws as `detect`.
     bool read_strip(const cv::Mat& strip);
 
-    // Classifies the band above the strip; true when it holds gold, whose mask (0 or 255,
-    // exactly inRange of the gold bounds) `gold()` then gives. Throws as `detect`.
+    // Finds the gold of the band above the strip; true when it holds some, whose mask (0 or
+    // 255, exactly inRange of the gold bounds) `gold()` then gives. Throws as detect_prompt.
     bool read_band(const cv::Mat& band);
 
     const Detection& detection() const { return detection_; }
@@ -31,7 +31,6 @@ public:
 
 private:
     cv::Mat strip_classes_;
-    cv::Mat band_classes_;
     cv::Mat gold_;
     ClassLabeller labeller_;
     std::vector<Component> scratch_;

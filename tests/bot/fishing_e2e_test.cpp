@@ -101,6 +101,7 @@ CpuMark cpu_mark(pid_t child) {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     m.own = u.ru_utime.tv_sec + u.ru_utime.tv_usec * 1e-6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec * 1e-6;
+    if (child <= 0) return m;
     std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     // Fields 14 and 15 (user and system ticks) follow the command name in parentheses.
@@ -213,6 +214,15 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
         10))
         << app->status.get();
 
+    // While fishing, the score is read at most every 0.2 s (the minigame rewrites it at that
+    // pace), so the test's own reading adds little to the program's CPU figure.
+    double next_read = 0;
+    auto read_score = [&](nlohmann::json& into) {
+        const double now = cpu_mark(-1).wall;
+        if (now < next_read) return;
+        next_read = now + 0.2;
+        into = mg.read();
+    };
     const CpuMark fishing_from = cpu_mark(mg.pid);
     CpuMark fishing_to;
     nlohmann::json score;
@@ -224,7 +234,7 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
         ASSERT_TRUE(run_until(
             [&] {
                 recovered = recovered || app->recovered_roi.has_value();
-                score = mg.read();
+                read_score(score);
                 return score.value("round", 0) >= 1 && !score.value("playing", true);
             },
             s.round_seconds + 15))
@@ -240,7 +250,7 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
         // Auto E opens round 1; after it, Auto E opens round 2, which F9 ends midway.
         ASSERT_TRUE(run_until(
             [&] {
-                score = mg.read();
+                read_score(score);
                 return score.value("round", 0) >= s.rounds && score.value("round_time", 0.0) >= 3.0;
             },
             s.rounds * (s.round_seconds + 6) + 10))

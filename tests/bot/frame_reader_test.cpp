@@ -47,6 +47,11 @@ TEST(ColourClasses, EveryRgbValueIsClassedAsInRangeOfItsHsv) {
         cv::compare(classes & cv::Scalar(c.bit), 0, got, cv::CMP_NE);
         EXPECT_EQ(cv::countNonZero(want != got), 0) << "class " << int(c.bit);
         EXPECT_EQ(counts.of(c.bit), cv::countNonZero(want)) << "class " << int(c.bit);
+        if (c.bit == bot::GOLD_CLASS) {
+            cv::Mat gold;
+            EXPECT_EQ(bot::gold_mask(rgb, gold), cv::countNonZero(want));
+            EXPECT_EQ(cv::countNonZero(want != gold), 0);
+        }
     }
 }
 
