@@ -1,7 +1,9 @@
 #include "platform/x11/x11_platform.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -322,7 +324,18 @@ void image_to_rgb(XImage* img, cv::Mat dst) {
             const auto* src = reinterpret_cast<const std::uint8_t*>(img->data) +
                               static_cast<std::size_t>(y) * static_cast<std::size_t>(img->bytes_per_line);
             auto* out = dst.ptr<std::uint8_t>(y);
-            for (int x = 0; x < img->width; ++x, src += 4, out += 3) {
+            int x = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                // B, G, R, X as one word; with red and blue swapped it is R, G, B and a fourth
+                // byte that the next pixel overwrites (the row's last pixel is done below).
+                for (; x + 1 < img->width; ++x, src += 4, out += 3) {
+                    std::uint32_t w = 0;
+                    std::memcpy(&w, src, 4);
+                    w = ((w & 0xffU) << 16) | (w & 0xff00U) | ((w >> 16) & 0xffU);
+                    std::memcpy(out, &w, 4);
+                }
+            }
+            for (; x < img->width; ++x, src += 4, out += 3) {
                 out[0] = src[2];
                 out[1] = src[1];
                 out[2] = src[0];
