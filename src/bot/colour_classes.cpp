@@ -157,6 +157,27 @@ int gold_mask(const cv::Mat& rgb, cv::Mat& mask, const char* what) {
     return gold;
 }
 
+int widest_rail_row(const cv::Mat& rgb, const char* what) {
+    require_rgb(rgb, what);
+    const std::uint8_t* table = class_table();
+    int widest = 0;
+    for (int y = 0; y < rgb.rows; ++y) {
+        const auto* p = rgb.ptr<std::uint8_t>(y);
+        int n = 0;
+        int x = 0;
+        for (; x + 9 <= rgb.cols; x += 8) {
+            std::uint64_t w[3];
+            std::memcpy(w, p + 3 * x, sizeof w);
+            if (((w[0] | w[1] | w[2]) & 0xc0c0c0c0c0c0c0c0ULL) == 0) continue;  // as in classify_row
+            for (int i = 0; i < 8; ++i) n += (table[pixel_word(p + 3 * (x + i), true)] & RAIL_CLASS) != 0;
+        }
+        for (; x + 1 < rgb.cols; ++x) n += (table[pixel_word(p + 3 * x, true)] & RAIL_CLASS) != 0;
+        for (; x < rgb.cols; ++x) n += (table[pixel_word(p + 3 * x, false)] & RAIL_CLASS) != 0;
+        widest = std::max(widest, n);
+    }
+    return widest;
+}
+
 ClassCounts classify(const cv::Mat& rgb, cv::Mat& classes, const char* what) {
     require_rgb(rgb, what);
     const std::uint8_t* table = class_table();

@@ -47,6 +47,9 @@ struct ClassCounts {
 // Throws std::invalid_argument naming `what` for an empty or non-RGB picture.
 ClassCounts classify(const cv::Mat& rgb, cv::Mat& classes, const char* what = "classify");
 
+// The rail class alone: its pixels in the fullest row. Throws as classify.
+int widest_rail_row(const cv::Mat& rgb, const char* what = "widest_rail_row");
+
 // The gold class alone: `mask` (CV_8UC1, same size, buffer kept) is 255 where a pixel is gold,
 // else 0, exactly inRange of the gold bounds. Returns the number of gold pixels. Throws as
 // classify.

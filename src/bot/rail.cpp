@@ -17,8 +17,9 @@ Detection detect(const cv::Mat& rgb) {
 }
 
 bool track_visible(const cv::Mat& rgb) {
-    cv::Mat classes;
-    return rail_visible(classify(rgb, classes, "track_visible"), rgb.cols);
+    ClassCounts counts;
+    counts.widest_rail_row = widest_rail_row(rgb, "track_visible");
+    return rail_visible(counts, rgb.cols);
 }
 
 Box default_roi(int left, int top, int width, int height) {
