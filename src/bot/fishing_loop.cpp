@@ -335,7 +335,7 @@ RoundEnd run_round(App& app) {
     const int band = PROMPT_BANDS * f.area.height;
     // A grab still shared (a problem report may keep the picture) is left to its holder.
     if (app.grab_buffer.u && app.grab_buffer.u->refcount > 1) app.grab_buffer.release();
-    os.grab_into(grab_box(f.area), app.grab_buffer);
+    os.grab_to(grab_box(f.area), app.grab_buffer);
     f.capture = app.grab_buffer;
     f.im = f.capture.rowRange(band, band + f.area.height);
     f.blank = blank_capture(f.im);

@@ -131,7 +131,7 @@ public:
     virtual cv::Mat grab(const Box& box) = 0;
     // As grab, into `out`, whose buffer is reused when it already has the size and type (the
     // caller makes sure no other picture shares it). Throws as grab.
-    virtual void grab_into(const Box& box, cv::Mat& out) { out = grab(box); }
+    virtual void grab_to(const Box& box, cv::Mat& out) = 0;
 
     // --- overlay windows (GUI thread) ---
     // Makes a top-level window an overlay: clicks pass through it, it is never activated, stays

@@ -693,11 +693,11 @@ bool X11Platform::mark_as_ours(WindowId window) {
 
 cv::Mat X11Platform::grab(const Box& box) {
     cv::Mat out;
-    grab_into(box, out);
+    grab_to(box, out);
     return out;
 }
 
-void X11Platform::grab_into(const Box& box, cv::Mat& out) {
+void X11Platform::grab_to(const Box& box, cv::Mat& out) {
     if (box.x1 < box.x0 || box.y1 < box.y0) {
         throw std::invalid_argument("grab box has a negative size");
     }
