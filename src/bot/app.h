@@ -26,6 +26,7 @@
 #include "app_theme/scroll_frame.h"
 #include "app_theme/theme.h"
 #include "app_theme/width_layout.h"
+#include "bot/frame_reader.h"
 #include "bot/rail.h"
 #include "bot/tracker.h"
 #include "core/clock.h"
@@ -132,6 +133,9 @@ public:
     std::optional<int> prompt_held;
     double prompt_until = 0;
     Tracker tracker;
+    // Kept from round to round: the grab and the vision's buffers.
+    cv::Mat grab_buffer;
+    FrameReader vision;
     bool round_seen = false;
     std::optional<double> uncertain_since;
     std::optional<double> check_settle;

@@ -334,20 +334,23 @@ RoundEnd run_round(App& app) {
     f.area = app.bounds();
     f.capture_start = app.clock.monotonic();
     const int band = PROMPT_BANDS * f.area.height;
-    f.capture = os.grab(grab_box(f.area));
+    // A grab still shared (a problem report may keep the picture) is left to its holder.
+    if (app.grab_buffer.u && app.grab_buffer.u->refcount > 1) app.grab_buffer.release();
+    os.grab_to(grab_box(f.area), app.grab_buffer);
+    f.capture = app.grab_buffer;
     f.im = f.capture.rowRange(band, band + f.area.height);
     f.blank = blank_capture(f.im);
 
-    const Detection d = detect(f.im);
-    f.rail = track_visible(f.im);
+    f.rail = app.vision.read_strip(f.im);
     if (f.rail) {
+        const Detection& d = app.vision.detection();
         f.bar = d.bar;
         f.fish = d.target;
         f.checkpoint = d.checkpoint;
-    }
-    if (f.rail) {
         f.prompt_info.emplace();
-        f.prompt = key_prompts::detect_prompt(f.capture.rowRange(0, band), f.area.width, &*f.prompt_info);
+        const cv::Mat above = f.capture.rowRange(0, band);
+        if (app.vision.read_band(above))
+            f.prompt = key_prompts::detect_prompt_in(above, app.vision.gold(), f.area.width, &*f.prompt_info);
     }
 
     f.pending = app.prompt_latch.update(f.prompt, app.clock.monotonic());
@@ -447,6 +450,7 @@ void App::start() {
         const core::Json config = {{"roi", {area.left, area.top, area.width, area.height}}, {"mode", mode.get()}};
         core::write_file_atomic(data_dir / "config.json", core::dump(config));
         const std::string text = preview_only.get() ? PREVIEW_TEXT : PLAY_TEXT;
+        FrameReader::prepare();
         start_at = clock.monotonic() + COUNTDOWN_SECONDS;
         put_status(*this, text + COUNTDOWN_SUFFIX);
     } catch (const std::exception& e) {

@@ -157,7 +157,13 @@ std::optional<std::string> detect_prompt(const cv::Mat& rgb, double rail_width,
     cv::Mat hsv, yellow;
     cv::cvtColor(rgb, hsv, cv::COLOR_RGB2HSV);
     cv::inRange(hsv, GOLD_LO, GOLD_HI, yellow);
+    return detect_prompt_in(rgb, yellow, rail_width, diagnostic);
+}
 
+std::optional<std::string> detect_prompt_in(const cv::Mat& rgb, const cv::Mat& yellow, double rail_width,
+                                            Diagnostic* diagnostic) {
+    if (rgb.empty() || rgb.type() != CV_8UC3 || yellow.type() != CV_8UC1 || yellow.size() != rgb.size())
+        throw std::invalid_argument("detect_prompt: expected an RGB picture and a gold mask of its size");
     std::vector<std::string> candidates;
     std::vector<cv::Point2d> centers_seen;
     const double scale = rail_width / 1144;

@@ -25,6 +25,12 @@ struct RingFit {
 std::optional<std::string> detect_prompt(const cv::Mat& rgb, double rail_width,
                                          Diagnostic* diagnostic = nullptr);
 
+// detect_prompt with the gold mask of `rgb` already made: `yellow` (CV_8UC1, the size of
+// `rgb`) is 255 exactly where the picture's OpenCV 8-bit HSV lies within hue 12..40,
+// saturation 80..255 and value 160..255, else 0.
+std::optional<std::string> detect_prompt_in(const cv::Mat& rgb, const cv::Mat& yellow, double rail_width,
+                                            Diagnostic* diagnostic = nullptr);
+
 // A circle fitted by least squares to gold pixels (x, y), accepted only when they are
 // ring-shaped: enough points, a plausible radius, a thin spread around it and an arc that
 // covers at least 10 of the 36 ten-degree sectors. Used by detect_prompt.

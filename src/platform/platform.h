@@ -129,6 +129,9 @@ public:
     // parts off every screen are black. An empty box gives an empty picture. Throws Error when
     // the system refuses the grab, std::invalid_argument for a box with x1 < x0 or y1 < y0.
     virtual cv::Mat grab(const Box& box) = 0;
+    // As grab, into `out`, whose buffer is reused when it already has the size and type (the
+    // caller makes sure no other picture shares it). Throws as grab.
+    virtual void grab_to(const Box& box, cv::Mat& out) = 0;
 
     // --- overlay windows (GUI thread) ---
     // Makes a top-level window an overlay: clicks pass through it, it is never activated, stays

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -82,6 +86,35 @@ bool spawn(Minigame& mg, const std::vector<std::string>& args) {
     if (line.rfind("window ", 0) != 0) return false;
     mg.window = std::stoul(line.substr(7));
     return mg.window != 0;
+}
+
+// CPU seconds used so far by this process (the program under test) and by the minigame.
+struct CpuMark {
+    double wall = 0, own = 0, child = 0;
+};
+
+CpuMark cpu_mark(pid_t child) {
+    CpuMark m;
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    m.wall = t.tv_sec + t.tv_nsec * 1e-9;
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    m.own = u.ru_utime.tv_sec + u.ru_utime.tv_usec * 1e-6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec * 1e-6;
+    if (child <= 0) return m;
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields 14 and 15 (user and system ticks) follow the command name in parentheses.
+    const auto close = text.rfind(')');
+    if (close != std::string::npos) {
+        std::istringstream rest(text.substr(close + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && rest >> field; ++i)
+            if (i >= 14) ticks += std::stod(field);
+        m.child = ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return m;
 }
 
 struct Scenario {
@@ -181,6 +214,17 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
         10))
         << app->status.get();
 
+    // While fishing, the score is read at most every 0.2 s (the minigame rewrites it at that
+    // pace), so the test's own reading adds little to the program's CPU figure.
+    double next_read = 0;
+    auto read_score = [&](nlohmann::json& into) {
+        const double now = cpu_mark(-1).wall;
+        if (now < next_read) return;
+        next_read = now + 0.2;
+        into = mg.read();
+    };
+    const CpuMark fishing_from = cpu_mark(mg.pid);
+    CpuMark fishing_to;
     nlohmann::json score;
     double stopped_at = 1e9;  // the minigame's time when the run ended
     bool recovered = false;
@@ -190,12 +234,13 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
         ASSERT_TRUE(run_until(
             [&] {
                 recovered = recovered || app->recovered_roi.has_value();
-                score = mg.read();
+                read_score(score);
                 return score.value("round", 0) >= 1 && !score.value("playing", true);
             },
             s.round_seconds + 15))
             << app->status.get() << "\n" << score.dump();
         EXPECT_TRUE(recovered);
+        fishing_to = cpu_mark(mg.pid);
         f9(true);
         ASSERT_TRUE(run_until([&] { return !app->running; }, 5));
         f9(false);
@@ -205,11 +250,12 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
         // Auto E opens round 1; after it, Auto E opens round 2, which F9 ends midway.
         ASSERT_TRUE(run_until(
             [&] {
-                score = mg.read();
+                read_score(score);
                 return score.value("round", 0) >= s.rounds && score.value("round_time", 0.0) >= 3.0;
             },
             s.rounds * (s.round_seconds + 6) + 10))
             << app->status.get() << "\n" << score.dump();
+        fishing_to = cpu_mark(mg.pid);
         f9(true);
         ASSERT_TRUE(run_until([&] { return !app->running; }, 5));
         f9(false);
@@ -217,6 +263,7 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
     } else {
         // Auto E opens the one round; when it ends, quota protection stops the run.
         ASSERT_TRUE(run_until([&] { return !app->running; }, s.round_seconds + 15)) << app->status.get();
+        fishing_to = cpu_mark(mg.pid);
         EXPECT_EQ(app->status.get(), bot::QUOTA_STOP_TEXT);
     }
     ASSERT_TRUE(run_until(
@@ -236,6 +283,11 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
     score = mg.read();
     ASSERT_FALSE(score.empty());
     std::cout << "minigame score: " << score.dump() << "\n";
+    // A figure, not a bound: the program's CPU time while fishing, as a share of one core.
+    const double span = fishing_to.wall - fishing_from.wall;
+    if (span > 0)
+        std::cout << "fishing CPU over " << span << " s: program " << 100 * (fishing_to.own - fishing_from.own) / span
+                  << " % of one core, minigame " << 100 * (fishing_to.child - fishing_from.child) / span << " %\n";
 
     EXPECT_EQ(score["downs"], downs_at_stop);
     EXPECT_EQ(score["downs"], score["ups"]);

@@ -123,6 +123,7 @@ public:
     bool mark_as_ours(WindowId window) override;
 
     cv::Mat grab(const Box& box) override;
+    void grab_to(const Box& box, cv::Mat& out) override { out = grab(box); }
 
     void make_overlay(WindowId window, Rgb key) override;
     bool is_overlay(WindowId window) override { return overlays_.count(window) != 0; }

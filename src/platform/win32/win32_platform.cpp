@@ -39,6 +39,7 @@ public:
         grab_into(box, rgb.data, rgb.step[0]);
         return rgb;
     }
+    void grab_to(const Box& box, cv::Mat& out) override { out = grab(box); }
 
     void make_overlay(WindowId window, Rgb key) override { win32::make_overlay(window, key); }
     bool is_overlay(WindowId window) override { return win32::is_overlay(window); }

@@ -1,6 +1,9 @@
 #include "platform/x11/x11_platform.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -84,6 +87,9 @@ public:
         return trap_.error;
     }
     int error() const { return trap_.error; }
+    // After a request that waits for its reply: the errors of every request before it have
+    // arrived by then, so no further round trip is needed. The first error code, 0 when none.
+    int replied() const { return trap_.error; }
 
 private:
     Trap trap_;
@@ -224,7 +230,7 @@ struct X11Platform::Impl {
         unsigned char* data = nullptr;
         const int rc = XGetWindowProperty(dpy, w, property, 0, 1024, False, type, &actual, &format,
                                           &count, &after, &data);
-        if (rc == Success && scope.sync() == 0 && data != nullptr && format == 32) {
+        if (rc == Success && scope.replied() == 0 && data != nullptr && format == 32) {
             auto* items = reinterpret_cast<unsigned long*>(data);  // Xlib widens to long
             out.assign(items, items + count);
         }
@@ -312,9 +318,29 @@ namespace {
 void image_to_rgb(XImage* img, cv::Mat dst) {
     if (img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xff0000 &&
         img->green_mask == 0xff00 && img->blue_mask == 0xff) {
-        cv::Mat bgra(img->height, img->width, CV_8UC4, img->data,
-                     static_cast<std::size_t>(img->bytes_per_line));
-        cv::cvtColor(bgra, dst, cv::COLOR_BGRA2RGB);
+        // A plain loop: OpenCV would hand a grab this size to its thread pool, whose workers
+        // then spin after every round.
+        for (int y = 0; y < img->height; ++y) {
+            const auto* src = reinterpret_cast<const std::uint8_t*>(img->data) +
+                              static_cast<std::size_t>(y) * static_cast<std::size_t>(img->bytes_per_line);
+            auto* out = dst.ptr<std::uint8_t>(y);
+            int x = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                // B, G, R, X as one word; with red and blue swapped it is R, G, B and a fourth
+                // byte that the next pixel overwrites (the row's last pixel is done below).
+                for (; x + 1 < img->width; ++x, src += 4, out += 3) {
+                    std::uint32_t w = 0;
+                    std::memcpy(&w, src, 4);
+                    w = ((w & 0xffU) << 16) | (w & 0xff00U) | ((w >> 16) & 0xffU);
+                    std::memcpy(out, &w, 4);
+                }
+            }
+            for (; x < img->width; ++x, src += 4, out += 3) {
+                out[0] = src[2];
+                out[1] = src[1];
+                out[2] = src[0];
+            }
+        }
         return;
     }
     auto shift_of = [](unsigned long mask) {
@@ -553,7 +579,7 @@ bool X11Platform::key_down(VirtualKey key) {
     char keys[32] = {0};
     ErrorScope scope(impl_->dpy);
     XQueryKeymap(impl_->dpy, keys);
-    if (scope.sync() != 0) return false;
+    if (scope.replied() != 0) return false;
     const KeyCode c = it->second;
     return (keys[c / 8] >> (c % 8)) & 1;
 }
@@ -613,7 +639,7 @@ std::optional<Rect> X11Platform::client_rect(WindowId window) {
     if (!XTranslateCoordinates(impl_->dpy, window, impl_->root, 0, 0, &sx, &sy, &child)) {
         return std::nullopt;
     }
-    if (scope.sync() != 0) return std::nullopt;
+    if (scope.replied() != 0) return std::nullopt;
     // As on Windows, a minimised window has an empty client area.
     if (window_minimised(window)) return Rect{sx, sy, 0, 0};
     return Rect{sx, sy, static_cast<int>(w), static_cast<int>(h)};
@@ -666,11 +692,20 @@ bool X11Platform::mark_as_ours(WindowId window) {
 // --- capture -----------------------------------------------------------------------------------
 
 cv::Mat X11Platform::grab(const Box& box) {
+    cv::Mat out;
+    grab_to(box, out);
+    return out;
+}
+
+void X11Platform::grab_to(const Box& box, cv::Mat& out) {
     if (box.x1 < box.x0 || box.y1 < box.y0) {
         throw std::invalid_argument("grab box has a negative size");
     }
-    cv::Mat out = cv::Mat::zeros(box.height(), box.width(), CV_8UC3);
-    if (out.empty()) return out;
+    if (box.width() == 0 || box.height() == 0) {
+        out = cv::Mat::zeros(box.height(), box.width(), CV_8UC3);
+        return;
+    }
+    out.create(box.height(), box.width(), CV_8UC3);
 
     // One connection per concurrent grab; it goes back to the pool however the grab ends.
     struct Lease {
@@ -693,7 +728,9 @@ cv::Mat X11Platform::grab(const Box& box) {
     const int x0 = std::max(box.x0, 0), y0 = std::max(box.y0, 0);
     const int x1 = static_cast<int>(std::min<long long>(box.x1, rw));
     const int y1 = static_cast<int>(std::min<long long>(box.y1, rh));
-    if (x1 <= x0 || y1 <= y0) return out;
+    // Only what lies off the desktop is cleared; the grab writes the rest.
+    if (x0 != box.x0 || y0 != box.y0 || x1 != box.x1 || y1 != box.y1) out.setTo(cv::Scalar::all(0));
+    if (x1 <= x0 || y1 <= y0) return;
     const unsigned w = static_cast<unsigned>(x1 - x0), h = static_cast<unsigned>(y1 - y0);
     cv::Mat target = out(cv::Rect(x0 - box.x0, y0 - box.y0, x1 - x0, y1 - y0));
 
@@ -707,12 +744,12 @@ cv::Mat X11Platform::grab(const Box& box) {
             if (conn.ensure_segment(bytes)) {
                 img->data = conn.segment.shmaddr;
                 img->obdata = reinterpret_cast<char*>(&conn.segment);
-                done = XShmGetImage(d, root, img, x0, y0, AllPlanes) != 0 && scope.sync() == 0;
+                done = XShmGetImage(d, root, img, x0, y0, AllPlanes) != 0 && scope.replied() == 0;
                 if (done) image_to_rgb(img, target);
             }
             img->data = nullptr;  // the segment is ours, not the image's
             XDestroyImage(img);
-            if (done) return out;
+            if (done) return;
         }
     }
 
@@ -723,7 +760,6 @@ cv::Mat X11Platform::grab(const Box& box) {
     }
     image_to_rgb(img, target);
     XDestroyImage(img);
-    return out;
 }
 
 // --- overlays ----------------------------------------------------------------------------------

@@ -41,6 +41,7 @@ public:
     bool mark_as_ours(WindowId window) override;
 
     cv::Mat grab(const Box& box) override;
+    void grab_to(const Box& box, cv::Mat& out) override;
 
     void make_overlay(WindowId window, Rgb key) override;
     bool is_overlay(WindowId window) override;

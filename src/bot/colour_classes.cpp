@@ -1,0 +1,196 @@
+#include "bot/colour_classes.h"
+
+#include "bot/picture.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace bot {
+
+namespace {
+
+bool inside(const HsvBounds& b, std::uint8_t h, std::uint8_t s, std::uint8_t v) {
+    return b.lo[0] <= h && h <= b.hi[0] && b.lo[1] <= s && s <= b.hi[1] && b.lo[2] <= v && v <= b.hi[2];
+}
+
+// The three bytes of a pixel as one little-endian word: red lowest.
+constexpr std::size_t table_index(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r | (g << 8) | (b << 16); }
+
+std::uint32_t pixel_word(const std::uint8_t* p, bool room_for_four) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (room_for_four) {
+            std::uint32_t w = 0;
+            std::memcpy(&w, p, 4);
+            return w & 0xffffffU;
+        }
+    }
+    return static_cast<std::uint32_t>(table_index(p[0], p[1], p[2]));
+}
+
+std::vector<std::uint8_t> build_table() {
+    std::vector<std::uint8_t> table(std::size_t{1} << 24);
+    // One red value at a time: a 256 x 256 picture of every green (row) and blue (column).
+    cv::Mat rgb(256, 256, CV_8UC3);
+    cv::Mat hsv;
+    for (int r = 0; r < 256; ++r) {
+        for (int g = 0; g < 256; ++g) {
+            auto* p = rgb.ptr<std::uint8_t>(g);
+            for (int b = 0; b < 256; ++b) {
+                p[3 * b] = static_cast<std::uint8_t>(r);
+                p[3 * b + 1] = static_cast<std::uint8_t>(g);
+                p[3 * b + 2] = static_cast<std::uint8_t>(b);
+            }
+        }
+        cv::cvtColor(rgb, hsv, cv::COLOR_RGB2HSV);
+        for (int g = 0; g < 256; ++g) {
+            const auto* q = hsv.ptr<std::uint8_t>(g);
+            for (int b = 0; b < 256; ++b)
+                table[table_index(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(b))] =
+                    classes_of_hsv(q[3 * b], q[3 * b + 1], q[3 * b + 2]);
+        }
+    }
+    return table;
+}
+
+static_assert(GOLD_HSV.lo[2] >= 128, "the gold mask's shortcut needs gold to start at value 128 or more");
+static_assert(std::min({BAR_HSV.lo[2], FISH_HSV.lo[2], MARKER_HSV.lo[2], RAIL_HSV.lo[2], GOLD_HSV.lo[2]}) >= 64,
+              "the dark-pixel shortcut needs every class to start at value 64 or more");
+
+}  // namespace
+
+std::uint8_t classes_of_hsv(std::uint8_t h, std::uint8_t s, std::uint8_t v) {
+    std::uint8_t bits = 0;
+    if (inside(BAR_HSV, h, s, v)) bits |= BAR_CLASS;
+    if (inside(FISH_HSV, h, s, v)) bits |= FISH_CLASS;
+    if (inside(MARKER_HSV, h, s, v)) bits |= MARKER_CLASS;
+    if (inside(RAIL_HSV, h, s, v)) bits |= RAIL_CLASS;
+    if (inside(GOLD_HSV, h, s, v)) bits |= GOLD_CLASS;
+    return bits;
+}
+
+const std::uint8_t* class_table() {
+    static const std::vector<std::uint8_t> table = build_table();
+    return table.data();
+}
+
+int ClassCounts::of(ColourClass c) const { return pixels[static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(c)))]; }
+
+namespace {
+
+// The class bytes of one row.
+void classify_row(const std::uint8_t* p, std::uint8_t* out, int cols, const std::uint8_t* table) {
+    int x = 0;
+    // Eight pixels a step, while a whole word can be read after the last of them.
+    for (; x + 9 <= cols; x += 8) {
+        const std::uint8_t* q = p + 3 * x;
+        std::uint64_t w[3];
+        std::memcpy(w, q, sizeof w);
+        // No channel reaching 64: a value below every class's least value, so no class.
+        if (((w[0] | w[1] | w[2]) & 0xc0c0c0c0c0c0c0c0ULL) == 0) {
+            std::memset(out + x, 0, 8);
+            continue;
+        }
+        for (int i = 0; i < 8; ++i) out[x + i] = table[pixel_word(q + 3 * i, true)];
+    }
+    for (; x + 1 < cols; ++x) out[x] = table[pixel_word(p + 3 * x, true)];
+    for (; x < cols; ++x) out[x] = table[pixel_word(p + 3 * x, false)];
+}
+
+// Pixels of each class in one row of class bytes.
+std::array<int, 5> count_row(const std::uint8_t* c, int cols) {
+    std::array<int, 5> n{};
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    int x = 0;
+    while (x + 8 <= cols) {
+        // Byte lanes count up to 255 words before they are added up.
+        std::uint64_t lanes[5] = {};
+        const int end = std::min(cols - 7, x + 8 * 255);
+        for (; x < end; x += 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, c + x, 8);
+            for (int bit = 0; bit < 5; ++bit) lanes[bit] += (w >> bit) & ones;
+        }
+        for (int bit = 0; bit < 5; ++bit) {
+            const std::uint64_t pairs = (lanes[bit] & 0x00ff00ff00ff00ffULL) + ((lanes[bit] >> 8) & 0x00ff00ff00ff00ffULL);
+            n[static_cast<std::size_t>(bit)] += static_cast<int>((pairs * 0x0001000100010001ULL) >> 48);
+        }
+    }
+    for (; x < cols; ++x)
+        for (int bit = 0; bit < 5; ++bit) n[static_cast<std::size_t>(bit)] += (c[x] >> bit) & 1;
+    return n;
+}
+
+}  // namespace
+
+int gold_mask(const cv::Mat& rgb, cv::Mat& mask, const char* what) {
+    require_rgb(rgb, what);
+    const std::uint8_t* table = class_table();
+    mask.create(rgb.rows, rgb.cols, CV_8UC1);
+    int gold = 0;
+    for (int y = 0; y < rgb.rows; ++y) {
+        const auto* p = rgb.ptr<std::uint8_t>(y);
+        auto* out = mask.ptr<std::uint8_t>(y);
+        int x = 0;
+        auto one = [&](bool room) {
+            const bool g = (table[pixel_word(p + 3 * x, room)] & GOLD_CLASS) != 0;
+            out[x] = g ? 255 : 0;
+            gold += g;
+        };
+        for (; x + 9 <= rgb.cols;) {
+            std::uint64_t w[3];
+            std::memcpy(w, p + 3 * x, sizeof w);
+            // No channel reaching 128: a value below gold's least value.
+            if (((w[0] | w[1] | w[2]) & 0x8080808080808080ULL) == 0) {
+                std::memset(out + x, 0, 8);
+                x += 8;
+                continue;
+            }
+            for (const int end = x + 8; x < end; ++x) one(true);
+        }
+        for (; x + 1 < rgb.cols; ++x) one(true);
+        for (; x < rgb.cols; ++x) one(false);
+    }
+    return gold;
+}
+
+int widest_rail_row(const cv::Mat& rgb, const char* what) {
+    require_rgb(rgb, what);
+    const std::uint8_t* table = class_table();
+    int widest = 0;
+    for (int y = 0; y < rgb.rows; ++y) {
+        const auto* p = rgb.ptr<std::uint8_t>(y);
+        int n = 0;
+        int x = 0;
+        for (; x + 9 <= rgb.cols; x += 8) {
+            std::uint64_t w[3];
+            std::memcpy(w, p + 3 * x, sizeof w);
+            if (((w[0] | w[1] | w[2]) & 0xc0c0c0c0c0c0c0c0ULL) == 0) continue;  // as in classify_row
+            for (int i = 0; i < 8; ++i) n += (table[pixel_word(p + 3 * (x + i), true)] & RAIL_CLASS) != 0;
+        }
+        for (; x + 1 < rgb.cols; ++x) n += (table[pixel_word(p + 3 * x, true)] & RAIL_CLASS) != 0;
+        for (; x < rgb.cols; ++x) n += (table[pixel_word(p + 3 * x, false)] & RAIL_CLASS) != 0;
+        widest = std::max(widest, n);
+    }
+    return widest;
+}
+
+ClassCounts classify(const cv::Mat& rgb, cv::Mat& classes, const char* what) {
+    require_rgb(rgb, what);
+    const std::uint8_t* table = class_table();
+    classes.create(rgb.rows, rgb.cols, CV_8UC1);
+    ClassCounts counts;
+    for (int y = 0; y < rgb.rows; ++y) {
+        auto* out = classes.ptr<std::uint8_t>(y);
+        classify_row(rgb.ptr<std::uint8_t>(y), out, rgb.cols, table);
+        const auto n = count_row(out, rgb.cols);
+        for (std::size_t bit = 0; bit < 5; ++bit) counts.pixels[bit] += n[bit];
+        counts.widest_rail_row = std::max(counts.widest_rail_row, n[3]);
+    }
+    return counts;
+}
+
+}  // namespace bot

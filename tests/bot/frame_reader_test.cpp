@@ -1,0 +1,226 @@
+// The one-pass readers against the plain OpenCV path: the same colour classes for every RGB
+// value, the same regions in the same order, and the same bar, fish, checkpoint, rail verdict
+// and prompt letter on noisy pictures and on the minigame's frames.
+#include "bot/class_components.h"
+#include "bot/colour_classes.h"
+#include "bot/frame_reader.h"
+#include "bot/minigame/draw.h"
+#include "bot/minigame/game.h"
+#include "bot/rail.h"
+#include "key_prompts/badges.h"
+#include "plain_vision.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+TEST(ColourClasses, EveryRgbValueIsClassedAsInRangeOfItsHsv) {
+    // All 2^24 values: row = red * 16 + green / 16, column = green % 16 * 256 + blue.
+    cv::Mat rgb(4096, 4096, CV_8UC3);
+    for (int y = 0; y < 4096; ++y) {
+        auto* p = rgb.ptr<std::uint8_t>(y);
+        for (int x = 0; x < 4096; ++x) {
+            p[3 * x] = static_cast<std::uint8_t>(y >> 4);
+            p[3 * x + 1] = static_cast<std::uint8_t>(((y & 15) << 4) | (x >> 8));
+            p[3 * x + 2] = static_cast<std::uint8_t>(x & 255);
+        }
+    }
+    cv::Mat classes;
+    const bot::ClassCounts counts = bot::classify(rgb, classes);
+    const cv::Mat hsv = plain_vision::hsv_of(rgb);
+    struct Case {
+        bot::ColourClass bit;
+        cv::Scalar lo, hi;
+    };
+    const Case cases[] = {{bot::BAR_CLASS, {75, 80, 65}, {94, 255, 255}},
+                          {bot::FISH_CLASS, {95, 75, 180}, {112, 255, 255}},
+                          {bot::MARKER_CLASS, {18, 100, 160}, {40, 255, 255}},
+                          {bot::RAIL_CLASS, {80, 60, 90}, {115, 255, 255}},
+                          {bot::GOLD_CLASS, {12, 80, 160}, {40, 255, 255}}};
+    for (const auto& c : cases) {
+        const cv::Mat want = plain_vision::mask_of(hsv, c.lo, c.hi);
+        cv::Mat got;
+        cv::compare(classes & cv::Scalar(c.bit), 0, got, cv::CMP_NE);
+        EXPECT_EQ(cv::countNonZero(want != got), 0) << "class " << int(c.bit);
+        EXPECT_EQ(counts.of(c.bit), cv::countNonZero(want)) << "class " << int(c.bit);
+        if (c.bit == bot::GOLD_CLASS) {
+            cv::Mat gold;
+            EXPECT_EQ(bot::gold_mask(rgb, gold), cv::countNonZero(want));
+            EXPECT_EQ(cv::countNonZero(want != gold), 0);
+        }
+    }
+}
+
+TEST(ColourClasses, RefusesPicturesThatAreNotRgb) {
+    cv::Mat classes;
+    EXPECT_THROW(bot::classify(cv::Mat(), classes), std::invalid_argument);
+    EXPECT_THROW(bot::classify(cv::Mat(4, 4, CV_8UC1), classes), std::invalid_argument);
+    EXPECT_THROW(bot::detect(cv::Mat(4, 4, CV_8UC4)), std::invalid_argument);
+    EXPECT_THROW(bot::track_visible(cv::Mat()), std::invalid_argument);
+}
+
+// Random shapes on odd and even rows and columns, often starting in the same row pair,
+// where a labeller that numbered regions otherwise would reorder them.
+cv::Mat random_mask(std::mt19937& rng, cv::Size size, int shapes, double speckle) {
+    cv::Mat mask(size, CV_8U, cv::Scalar(0));
+    std::uniform_int_distribution<int> x(0, size.width - 1), y(0, size.height - 1), len(1, 40), kind(0, 3);
+    for (int i = 0; i < shapes; ++i) {
+        const cv::Point p(x(rng), y(rng));
+        switch (kind(rng)) {
+            case 0: cv::rectangle(mask, cv::Rect(p.x, p.y, len(rng), len(rng) / 4 + 1), 255, cv::FILLED); break;
+            case 1: cv::circle(mask, p, len(rng) / 3, 255, cv::FILLED); break;
+            case 2: cv::line(mask, p, p + cv::Point(len(rng), len(rng) / 2 - 10), 255, 1); break;
+            default: cv::ellipse(mask, p, {len(rng), len(rng) / 2}, 30, 0, 270, 255, 1); break;
+        }
+    }
+    std::bernoulli_distribution dot(speckle);
+    for (int r = 0; r < size.height; ++r)
+        for (int c = 0; c < size.width; ++c)
+            if (dot(rng)) mask.at<uchar>(r, c) = 255;
+    return mask;
+}
+
+TEST(ClassLabeller, SameRegionsStatisticsAndOrderAsOpenCv) {
+    std::mt19937 rng(2024);
+    bot::ClassLabeller labeller;  // one labeller throughout, as the loop keeps it
+    std::vector<bot::Component> got;
+    for (const int threads : {0, -1}) {
+        cv::setNumThreads(threads);
+        for (int round = 0; round < 200; ++round) {
+            const cv::Size size = round % 20 == 0 ? cv::Size(1921, 1081) : cv::Size(1144 - round % 3, 52 + round % 2);
+            const cv::Mat mask = random_mask(rng, size, 1 + round % 30, (round % 4) * 0.05);
+            // The class under test shares its bytes with another class's noise.
+            const cv::Mat other = random_mask(rng, size, 10, 0.3);
+            cv::Mat classes = (mask & cv::Scalar(bot::FISH_CLASS)) | (other & cv::Scalar(bot::BAR_CLASS));
+            labeller.components(classes, bot::FISH_CLASS, got);
+            ASSERT_EQ(got, plain_vision::components(mask)) << "round " << round;
+            // A crop of a larger picture too.
+            const cv::Rect crop(3, 1, size.width - 6, size.height - 2);
+            labeller.components(classes(crop), bot::FISH_CLASS, got);
+            ASSERT_EQ(got, plain_vision::components(mask(crop).clone())) << "round " << round << " crop";
+        }
+    }
+    cv::setNumThreads(-1);
+    labeller.components(cv::Mat(52, 1144, CV_8U, cv::Scalar(bot::BAR_CLASS)), bot::FISH_CLASS, got);
+    EXPECT_TRUE(got.empty());
+}
+
+void add_noise(cv::Mat& rgb, std::mt19937& rng, int amount) {
+    cv::Mat noise(rgb.size(), CV_16SC3);
+    cv::randu(noise, -amount, amount + 1);
+    cv::Mat wide;
+    rgb.convertTo(wide, CV_16SC3);
+    wide += noise;
+    wide.convertTo(rgb, CV_8UC3);  // saturates
+    (void)rng;
+}
+
+// A strip with the rail, the bar, the fish and a marker at random places and in colours near
+// the edges of their classes.
+cv::Mat random_strip(std::mt19937& rng, cv::Size size) {
+    std::uniform_int_distribution<int> x(0, size.width - 1), y(0, size.height - 1), jitter(-40, 40), grey(0, 120);
+    cv::Mat strip(size, CV_8UC3, cv::Scalar(grey(rng), grey(rng), grey(rng)));
+    auto near = [&](int r, int g, int b) {
+        return cv::Scalar(std::clamp(r + jitter(rng), 0, 255), std::clamp(g + jitter(rng), 0, 255),
+                          std::clamp(b + jitter(rng), 0, 255));
+    };
+    std::uniform_int_distribution<int> coin(0, 3);
+    if (coin(rng)) cv::rectangle(strip, cv::Rect(0, size.height * 4 / 10, size.width, size.height / 6 + 1), near(40, 90, 120), cv::FILLED);
+    const int bars = coin(rng);
+    for (int i = 0; i < bars; ++i)
+        cv::rectangle(strip, cv::Rect(x(rng), y(rng) / 3, size.width / 5 + jitter(rng), size.height / 2 + 2), near(0, 255, 170), cv::FILLED);
+    const int fish = coin(rng);
+    for (int i = 0; i < fish; ++i)
+        cv::rectangle(strip, cv::Rect(x(rng), y(rng), size.width / 90 + 2, size.height / 4 + 1), near(0, 128, 255), cv::FILLED);
+    if (coin(rng)) cv::rectangle(strip, cv::Rect(size.width / 2 + jitter(rng) * 3, 2, size.width / 38 + 1, size.height - 4), near(255, 200, 0), cv::FILLED);
+    return strip;
+}
+
+void expect_same_reading(const cv::Mat& strip, bot::FrameReader& reader, const std::string& what) {
+    const bot::Detection want = plain_vision::detect(strip);
+    const bool rail = plain_vision::track_visible(strip);
+    EXPECT_EQ(bot::detect(strip), want) << what;
+    EXPECT_EQ(bot::track_visible(strip), rail) << what;
+    EXPECT_EQ(reader.read_strip(strip), rail) << what;
+    EXPECT_EQ(reader.detection(), want) << what;
+}
+
+TEST(FrameReader, ReadsNoisyStripsAsThePlainPath) {
+    std::mt19937 rng(77);
+    bot::FrameReader reader;
+    int with_bar = 0, with_fish = 0, with_marker = 0, with_rail = 0;
+    for (int round = 0; round < 400; ++round) {
+        const cv::Size size = round % 3 == 0 ? cv::Size(1144, 52) : round % 3 == 1 ? cv::Size(763, 35) : cv::Size(571, 26);
+        cv::Mat strip = random_strip(rng, size);
+        add_noise(strip, rng, round % 2 ? 6 : 25);
+        const auto d = plain_vision::detect(strip);
+        with_bar += d.bar.has_value();
+        with_fish += d.target.has_value();
+        with_marker += d.checkpoint;
+        with_rail += plain_vision::track_visible(strip);
+        expect_same_reading(strip, reader, "round " + std::to_string(round));
+        if (HasFailure()) return;
+    }
+    // The pictures exercised every answer both ways.
+    EXPECT_GT(with_bar, 20);
+    EXPECT_GT(with_fish, 20);
+    EXPECT_GT(with_marker, 20);
+    EXPECT_GT(with_rail, 20);
+    EXPECT_LT(with_rail, 380);
+}
+
+TEST(FrameReader, ReadsPureNoiseAsThePlainPath) {
+    std::mt19937 rng(5);
+    bot::FrameReader reader;
+    for (int round = 0; round < 30; ++round) {
+        cv::Mat strip(52, 1144, CV_8UC3);
+        cv::randu(strip, 0, 256);
+        expect_same_reading(strip, reader, "round " + std::to_string(round));
+    }
+}
+
+// Frames of a seeded game at three client sizes, band and strip read as the loop reads them.
+TEST(FrameReader, ReadsTheMinigamesFramesAsThePlainPath) {
+    bot::FrameReader reader;
+    int prompts = 0;
+    for (const cv::Size client : {cv::Size(1920, 1080), cv::Size(1280, 720), cv::Size(960, 540)}) {
+        const minigame::Layout l = minigame::layout(client.width, client.height);
+        minigame::Game game({9, 14.0, 1, 0.3});
+        game.key(18, true, 0.5);
+        game.key(18, false, 0.6);
+        std::mt19937 rng(client.width);
+        for (double t = 0.5; t < 15.0; t += 0.37) {
+            game.advance(t);
+            cv::Mat region = minigame::render(game, l);
+            if (static_cast<int>(t * 100) % 2) add_noise(region, rng, 6);
+            const int band = l.region.height - l.strip.height;
+            const cv::Mat strip = region.rowRange(band, region.rows);
+            const cv::Mat above = region.rowRange(0, band);
+            const std::string what = std::to_string(client.width) + " at " + std::to_string(t);
+            expect_same_reading(strip, reader, what);
+
+            key_prompts::Diagnostic want_info, got_info;
+            const auto want = key_prompts::detect_prompt(above, l.strip.width, &want_info);
+            got_info.candidate_count = 99;
+            std::optional<std::string> got;
+            if (reader.read_band(above)) {
+                EXPECT_EQ(cv::countNonZero(reader.gold() != plain_vision::gold_mask(above)), 0) << what;
+                got = key_prompts::detect_prompt_in(above, reader.gold(), l.strip.width, &got_info);
+            } else {
+                EXPECT_EQ(cv::countNonZero(plain_vision::gold_mask(above)), 0) << what;
+                got_info = {};
+            }
+            EXPECT_EQ(got, want) << what;
+            EXPECT_EQ(got_info, want_info) << what;
+            prompts += want.has_value();
+            if (HasFailure()) return;
+        }
+    }
+    EXPECT_GT(prompts, 3);
+}
+
+}  // namespace
