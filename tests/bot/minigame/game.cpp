@@ -51,6 +51,10 @@ std::optional<char> Game::badge_showing() const {
     return std::nullopt;
 }
 
+bool Game::jump_unshown() const {
+    return std::any_of(jumps_.begin(), jumps_.end(), [](const Jump& j) { return j.shown < 0; });
+}
+
 void Game::advance(double t) {
     while (t_ < t) step(std::min(0.002, t - t_));
 }
