@@ -428,7 +428,8 @@ TEST_P(WinePlay, PlaysTheMinigameAndLeavesNoKeyHeld) {
         ASSERT_TRUE(wait_for(log_settled, 10));
     } else {
         // The player switches away midway through the round: the run stops and lets go.
-        ASSERT_TRUE(wait_for([&] { return (sc = score()).value("round_time", 0.0) >= 4.0; }, s.round_seconds + 20))
+        // Late enough that a checkpoint and two badges have come and gone.
+        ASSERT_TRUE(wait_for([&] { return (sc = score()).value("round_time", 0.0) >= 9.0; }, s.round_seconds + 20))
             << sc.dump();
         stopped_at = sc.value("time", 0.0);
         focus_moved = wall_now();
@@ -483,10 +484,13 @@ TEST_P(WinePlay, PlaysTheMinigameAndLeavesNoKeyHeld) {
     EXPECT_EQ(sc["stray_spaces"], 0);
     EXPECT_EQ(sc["stray_prompt_keys"], 0);
 
-    // The bar follows the fish through the first round.
+    // The bar follows the fish through the first round (which, once the player has switched
+    // away, plays on unfollowed).
     const auto& rounds = sc["rounds_inside"];
     ASSERT_GE(rounds.size(), 1u);
-    EXPECT_GE(rounds[0].get<double>(), 0.6);
+    if (s.end != Scenario::End::FocusLoss) {
+        EXPECT_GE(rounds[0].get<double>(), 0.6);
+    }
     if (s.end == Scenario::End::F9) {
         EXPECT_EQ(sc["round"], s.rounds);
         ASSERT_GE(sc["idle_e_delays"].size(), 2u);
@@ -535,7 +539,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, WinePlay,
     ::testing::Values(Scenario{"1920x1080_AutoE", 1920, 1080, 0, 0, false, 2, 16.0, 21, Scenario::End::F9},
                       Scenario{"1280x720_QuotaStop", 1280, 720, 200, 150, true, 1, 10.0, 22, Scenario::End::Quota},
-                      Scenario{"1280x720_SwitchAway", 1280, 720, 200, 150, true, 1, 16.0, 23,
+                      Scenario{"1280x720_SwitchAway", 1280, 720, 200, 150, true, 1, 18.0, 23,
                                Scenario::End::FocusLoss}),
     [](const ::testing::TestParamInfo<Scenario>& p) { return std::string(p.param.name); });
 
