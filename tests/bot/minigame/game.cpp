@@ -230,6 +230,7 @@ std::string Game::score_json() const {
     j["latency_samples"] = latencies_.size();
     j["latency_median"] = median_of(latencies_);
     j["latency_p95"] = percentile_of(latencies_, 0.95);
+    j["latencies"] = latencies_;  // for pooling the figures of several runs
     j["jumps"] = jumps_.size();
     j["jumps_answered"] = std::count_if(jumps_.begin(), jumps_.end(), [](const Jump& x) { return x.answered; });
     auto& cps = j["checkpoints"] = nlohmann::json::array();
