@@ -33,7 +33,6 @@
 #include <opencv2/imgproc.hpp>
 
 // Xlib's macros clash with C++ names: X comes after everything else.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
