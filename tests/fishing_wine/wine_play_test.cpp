@@ -143,6 +143,9 @@ protected:
         for (const char* v : {"PELQ_WINE", "PELQ_PROGRAM", "PELQ_MINIGAME", "PELQ_SHARE", "PELQ_SHARE_WIN", "PELQ_USERS",
                               "PELQ_PICTURES", "PELQ_OUT"})
             ASSERT_FALSE(env(v).empty()) << v << " is not set: run scripts/test-win-e2e";
+        // Wine makes and drops windows of its own at any time: a window gone between two
+        // requests is an error that the request's answer already shows.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         dpy = XOpenDisplay(nullptr);
         ASSERT_NE(dpy, nullptr) << "no X display";
         out = fs::path(env("PELQ_OUT")) / GetParam().name;
