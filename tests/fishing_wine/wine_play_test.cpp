@@ -196,6 +196,25 @@ protected:
             },
             10);
     }
+    // The X focus to the minigame, until the minigame says it is Wine's foreground too: a
+    // window of another process may still be taking the foreground for an earlier focus.
+    bool focus_game(Window mg) {
+        focus(mg);
+        double last = wall_now();
+        return wait_for(
+            [&] {
+                if (focused() == mg && score().value("front", false)) return true;
+                if (wall_now() - last > 1.0) {
+                    // Away and back, so that Wine hears of the focus again.
+                    XSetInputFocus(dpy, None, RevertToNone, CurrentTime);
+                    XSync(dpy, False);
+                    focus(mg);
+                    last = wall_now();
+                }
+                return false;
+            },
+            20);
+    }
     std::string name_of(Window w) {
         Atom type = 0;
         int format = 0;
@@ -379,9 +398,10 @@ TEST_P(WinePlay, PlaysTheMinigameAndLeavesNoKeyHeld) {
     const bool counting = wait_for([&] { return fs::exists(data / "config.json"); }, 10);
     key(XK_F9, false);
     ASSERT_TRUE(counting) << "F9 started no run";
+    ASSERT_TRUE(focus_game(mg)) << "the minigame did not come to the front: " << score().dump();
     ASSERT_TRUE(wait_for(
         [&] {
-            if (focused() != mg) focus(mg);
+            if (!score().value("front", true)) focus_game(mg);
             return score().value("round", 0) >= 1;
         },
         20))
@@ -408,7 +428,7 @@ TEST_P(WinePlay, PlaysTheMinigameAndLeavesNoKeyHeld) {
             },
             s.rounds * (s.round_seconds + 6) + 20))
             << sc.dump();
-        ASSERT_EQ(focused(), mg);
+        ASSERT_TRUE(focused() == mg && score().value("front", false)) << "the minigame is not in front";
         key(XK_F9, true);
         // Held until the program has let every key go and sent nothing for a moment.
         std::size_t seen = 0;
@@ -436,9 +456,10 @@ TEST_P(WinePlay, PlaysTheMinigameAndLeavesNoKeyHeld) {
         stopped_at = sc.value("time", 0.0);
         focus_moved = wall_now();
         ASSERT_TRUE(focus(main_window));
+        ASSERT_TRUE(wait_for([&] { return !score().value("front", true); }, 10)) << "the minigame stayed in front";
         ASSERT_TRUE(wait_for(log_settled, 10)) << "keys still down in the program's log after the switch";
         // Back in the game, nothing comes: the run has ended, not paused.
-        ASSERT_TRUE(focus(mg));
+        ASSERT_TRUE(focus_game(mg));
     }
     if (s.end != Scenario::End::FocusLoss) {
         ASSERT_TRUE(wait_for(

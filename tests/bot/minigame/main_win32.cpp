@@ -1,8 +1,8 @@
 // The minigame window for Windows: the same game and drawing as the X11 window, in a plain
 // Win32 popup. Keys are read by their scan code from the key messages (lParam bits 16-23), as
 // games read them: a scan-code SendInput arrives with virtual key 0 under Wine. The score is a
-// JSON file rewritten every 0.2 s, and once more when the window ends: when the file
-// "<out>.stop" appears, or on a close message.
+// JSON file (the game's score and "front") rewritten every 0.2 s, and once more when the
+// window ends: when the file "<out>.stop" appears, or on a close message.
 //
 //   pelq_minigame.exe --width 1280 --height 720 --x 200 --y 150 --seed 7 --round 20 --rounds 2
 //                     --title "minigame 7" --out C:\e2e\score.json
@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 
+#include <nlohmann/json.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "bot/minigame/draw.h"
@@ -39,6 +40,14 @@ void write_atomic(const std::filesystem::path& path, const std::string& text) {
     }
     std::error_code ec;
     std::filesystem::rename(tmp, path, ec);
+}
+
+// The score, and whether the window is Windows' foreground: under Wine that can lag behind
+// the X focus, and only the foreground gets the keys.
+std::string with_front(const std::string& score, HWND hwnd) {
+    nlohmann::json j = nlohmann::json::parse(score);
+    j["front"] = GetForegroundWindow() == hwnd;
+    return j.dump();
 }
 
 struct State {
@@ -239,7 +248,7 @@ int main(int argc, char** argv) {
         }
         t = now_s() - state.t0;
         if (t >= next_write) {
-            write_atomic(out, game.score_json());
+            write_atomic(out, with_front(game.score_json(), hwnd));
             next_write = t + 0.2;
             std::error_code ec;
             if (std::filesystem::exists(stop_file, ec)) state.quit = true;
@@ -250,7 +259,7 @@ int main(int argc, char** argv) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min(wait, cap) * 1000), QS_ALLINPUT);
     }
     game.advance(now_s() - state.t0);
-    write_atomic(out, game.score_json());
+    write_atomic(out, with_front(game.score_json(), hwnd));
     ReleaseDC(hwnd, dc);
     DestroyWindow(hwnd);
     return 0;
