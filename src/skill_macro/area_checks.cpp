@@ -1,7 +1,6 @@
 #include "skill_macro/area_checks.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace skill_macro {
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "bot/app.h"
+#include "food_water/food_panel.h"
 #include "game_window/game_window.h"
 #include "skill_macro/detection.h"
 #include "skill_macro/preview.h"
@@ -43,9 +44,18 @@ bool SkillPanel::valid_roi(const core::Json& roi) { return skill_macro::valid_ro
 std::vector<Group> SkillPanel::needed_groups(std::span<const Slot> plan) { return skill_macro::needed_groups(plan); }
 
 std::optional<FoodSide> SkillPanel::food_side() const {
-    // The food/water tab's picked areas and chosen item keys are read here once that tab
-    // exists; until then there is none, which blocks nothing.
-    return std::nullopt;
+    if (!app.food) return std::nullopt;
+    FoodSide side;
+    for (const auto& [kind, area] : app.food->rois.items()) side.rois.push_back(area);
+    for (const tk::StringVar& key : app.food->keys) {
+        // A key whose variable cannot be read is left out; the other still counts.
+        try {
+            side.keys.emplace_back(key.get());
+        } catch (const std::exception&) {
+            side.keys.emplace_back(std::nullopt);
+        }
+    }
+    return side;
 }
 
 std::vector<Roi> SkillPanel::food_rois() const {

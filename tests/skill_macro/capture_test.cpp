@@ -33,6 +33,9 @@ TEST(PixelBoxes, RoundsEachValueOnItsOwnInsideTheClientArea) {
     // Height 48.6 rounds to 49; the right edge is left + the rounded width.
     EXPECT_EQ(boxes, (std::vector<RowBox>{{Group::A, {868, 1022, 1156, 1071}}, {Group::B, {906, 968, 1146, 1008}}}));
     EXPECT_EQ(union_box(boxes), (Box{868, 968, 1156, 1071}));
+    // 122.5 goes to 122 and the width 200.1 to 200: the box ends at 322, not at round(322.6).
+    const RowArea tie[] = {{Group::B, {0.1225, 0.1, 0.2001, 0.04}}};
+    EXPECT_EQ(pixel_boxes({0, 0, 1000, 1000}, tie), (std::vector<RowBox>{{Group::B, {122, 100, 322, 140}}}));
 }
 
 // A 1000 x 1000 client area turns thousandths into whole pixels.

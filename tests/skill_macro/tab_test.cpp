@@ -2,8 +2,12 @@
 // platform with a skill bar drawn on its desktop.
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include "bot/app_fixture.h"
 #include "core/user_error.h"
+#include "food_water/food_panel.h"
 #include "game_window/game_window.h"
 #include "skill_bar.h"
 #include "skill_macro/detection.h"
@@ -79,6 +83,32 @@ TEST_F(TabTest, TheGameWindowThroughTheTab) {
     EXPECT_THROW(t.cursor_on_game(), core::UserError);
 }
 
+// The food/water tab's picked areas and chosen keys, as they are at each call.
+TEST_F(TabTest, TheFoodWaterTabsAreasAndKeys) {
+    SkillPanel& t = tab();
+    ASSERT_TRUE(app->food);
+    food_water::FoodPanel& food = *app->food;
+    const std::vector<Slot> plan{Slot::Q, Slot::V, Slot::K1, Slot::G};
+    const Roi row{0.1, 0.1, 0.2, 0.1};
+    // No area picked: nothing touches, and the food and water keys block no slot.
+    EXPECT_TRUE(t.food_rois().empty());
+    EXPECT_FALSE(t.overlaps_food(row));
+    EXPECT_TRUE(t.food_conflict(plan).empty());
+
+    food.rois.set(food_water::Kind::water, {0.302, 0.15, 0.1, 0.1});
+    EXPECT_EQ(t.food_rois().size(), 1u);
+    EXPECT_TRUE(t.overlaps_food(row));
+    EXPECT_FALSE(t.overlaps_food({0.1, 0.3, 0.2, 0.1}));
+    EXPECT_EQ(t.food_conflict(plan), (std::vector<Slot>{Slot::V, Slot::G}));
+    food.keys[0].set("X");
+    EXPECT_EQ(t.food_conflict(plan), (std::vector<Slot>{Slot::G}));
+
+    // And the other way round: a food area may not touch a row or a counter area.
+    EXPECT_FALSE(t.overlaps({0.6, 0.6, 0.1, 0.05}));
+    t.ctrl_rois[Slot::R] = {0.62, 0.62, 0.05, 0.05};
+    EXPECT_TRUE(t.overlaps({0.6, 0.6, 0.1, 0.05}));
+}
+
 TEST_F(TabTest, TheDetectionTestWaitsThenShowsTheDrawnBar) {
     SkillPanel& t = tab();
     save_rows(true, true);
@@ -103,6 +133,42 @@ TEST_F(TabTest, TheDetectionTestWaitsThenShowsTheDrawnBar) {
     EXPECT_EQ(t.preview_label.cget("-image").str(), t.photo->name());
     EXPECT_EQ(t.photo->width(), 472);
     EXPECT_EQ(t.photo->height(), 148);
+
+    // On the screen, in the tab: the ready tiles' green reaches it. The window's picture is
+    // kept for a person to look at.
+    auto real = platform::make_platform();
+    in->call({"wm", "geometry", app->root.path(), "1250x1060+0+0"});
+    in->call({"raise", app->root.path()});
+    app->notebook.call({"select", 2});
+    const tk::Widget& page = app->pages[2]->canvas();
+    ASSERT_TRUE(wait_for([&] {
+        in->update();
+        return app->root.winfo_int("height") == 1060 && app->holder->ready() && !app->holder->waiting() &&
+               page.winfo("viewable").to_bool() && t.preview_label.winfo("viewable").to_bool();
+    }));
+    // Scroll until the picture lies inside the page.
+    const double inner = app->pages[2]->inner().winfo_int("height");
+    page.call({"yview", "moveto", std::max(0.0, (t.preview_label.winfo_int("y") - 40) / inner)});
+    in->update();
+    const cv::Scalar green = rgb_of(state_color(skill_core::TileState::Ready));
+    int seen = 0;
+    ASSERT_TRUE(wait_for([&] {
+        in->update();
+        const int x = t.preview_label.winfo_int("rootx"), y = t.preview_label.winfo_int("rooty");
+        const cv::Mat shot = real->grab({x, y, x + t.preview_label.winfo_int("width"),
+                                         y + t.preview_label.winfo_int("height")});
+        cv::Mat mask;
+        cv::inRange(shot, green, green, mask);
+        seen = cv::countNonZero(mask);
+        return seen > 100;
+    })) << seen;
+    const int x = app->root.winfo_int("rootx"), y = app->root.winfo_int("rooty");
+    const cv::Mat rgb = real->grab({x, y, x + app->root.winfo_int("width"), y + app->root.winfo_int("height")});
+    cv::Mat bgr;
+    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    const std::filesystem::path out = std::filesystem::path(PELQ_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(out);
+    ASSERT_TRUE(cv::imwrite((out / "auto-skill-detection.png").string(), bgr));
 }
 
 TEST_F(TabTest, TheDetectionTestRefusesWhileRunningOrWithoutARow) {
@@ -176,12 +242,19 @@ TEST_F(TabTest, TheRowPickerStoresItsAreaInTheTab) {
     app->running = false;
 
     save_rows(true, false);
+    app->food->rois.set(food_water::Kind::food, {0.9, 0.1, 0.05, 0.03});
     t.select(Group::B);
     EXPECT_EQ(t.status.get(), pick_countdown_text(Group::B));
     ASSERT_TRUE(wait_for([&] { return !t.pickers.empty() && t.pickers.back()->open(); }));
     const tk::Widget top = t.pickers.back()->window();
     ASSERT_TRUE(wait_for([&] { return top.winfo("viewable").to_bool() && top.winfo_int("rootx") == 100; }));
-    // The other row is outlined; the main window stays where it is.
+    // The food area and the other row are outlined; the main window stays where it is.
+    const tk::Widget canvas = t.pickers.back()->canvas();
+    std::vector<std::string> outlines;
+    for (const tk::Obj& id : canvas.call({"find", "all"}).to_list())
+        if (canvas.call({"type", id}).str() == "rectangle")
+            outlines.push_back(canvas.call({"itemcget", id, "-outline"}).str());
+    EXPECT_EQ(outlines, (std::vector<std::string>{"red", "lime"}));
     EXPECT_TRUE(app->root.winfo("ismapped").to_bool());
 
     x.pointer_to(100 + 700, 50 + 600);
