@@ -51,6 +51,10 @@ std::optional<char> Game::badge_showing() const {
     return std::nullopt;
 }
 
+bool Game::jump_unshown() const {
+    return std::any_of(jumps_.begin(), jumps_.end(), [](const Jump& j) { return j.shown < 0; });
+}
+
 void Game::advance(double t) {
     while (t_ < t) step(std::min(0.002, t - t_));
 }
@@ -226,6 +230,7 @@ std::string Game::score_json() const {
     j["latency_samples"] = latencies_.size();
     j["latency_median"] = median_of(latencies_);
     j["latency_p95"] = percentile_of(latencies_, 0.95);
+    j["latencies"] = latencies_;  // for pooling the figures of several runs
     j["jumps"] = jumps_.size();
     j["jumps_answered"] = std::count_if(jumps_.begin(), jumps_.end(), [](const Jump& x) { return x.answered; });
     auto& cps = j["checkpoints"] = nlohmann::json::array();

@@ -62,6 +62,8 @@ public:
     double bar_x() const { return bar_x_; }  // centre
     bool checkpoint_showing() const;
     std::optional<char> badge_showing() const;
+    // A jump that no frame on screen has shown yet.
+    bool jump_unshown() const;
 
     // The score so far as one JSON object (text).
     std::string score_json() const;
