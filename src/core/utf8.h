@@ -15,4 +15,7 @@ std::u32string decode_utf8(std::string_view bytes);
 
 std::string encode_utf8(std::u32string_view text);
 
+// The value of a decimal digit of any script (Unicode general category Nd), or -1.
+int digit_value(char32_t c);
+
 }  // namespace core

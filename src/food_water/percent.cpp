@@ -9,28 +9,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "core/utf8.h"
+
 namespace food_water {
 namespace {
-
-// The zero of every block of decimal digits (general category Nd) in Unicode 14; each block
-// holds the ten digits 0..9 in order from its zero.
-constexpr std::array<char32_t, 66> DIGIT_ZEROS = {
-    0x30,    0x660,   0x6F0,   0x7C0,   0x966,   0x9E6,   0xA66,   0xAE6,   0xB66,   0xBE6,
-    0xC66,   0xCE6,   0xD66,   0xDE6,   0xE50,   0xED0,   0xF20,   0x1040,  0x1090,  0x17E0,
-    0x1810,  0x1946,  0x19D0,  0x1A80,  0x1A90,  0x1B50,  0x1BB0,  0x1C40,  0x1C50,  0xA620,
-    0xA8D0,  0xA900,  0xA9D0,  0xA9F0,  0xAA50,  0xABF0,  0xFF10,  0x104A0, 0x10D30, 0x11066,
-    0x110F0, 0x11136, 0x111D0, 0x112F0, 0x11450, 0x114D0, 0x11650, 0x116C0, 0x11730, 0x118E0,
-    0x11950, 0x11C50, 0x11D50, 0x11DA0, 0x16A60, 0x16AC0, 0x16B50, 0x1D7CE, 0x1D7D8, 0x1D7E2,
-    0x1D7EC, 0x1D7F6, 0x1E140, 0x1E2F0, 0x1E950, 0x1FBF0,
-};
-
-// The value of a decimal digit of any script, or -1.
-int digit_value(char32_t c) {
-    auto it = std::upper_bound(DIGIT_ZEROS.begin(), DIGIT_ZEROS.end(), c);
-    if (it == DIGIT_ZEROS.begin()) return -1;
-    char32_t offset = c - *(it - 1);
-    return offset < 10 ? static_cast<int>(offset) : -1;
-}
 
 // White space as Unicode defines it for text (bidi classes WS, B, S and category Zs).
 bool is_space(char32_t c) {
@@ -84,11 +66,11 @@ std::optional<int> parse_percent(std::string_view text, double confidence) {
     std::optional<int> value;
     if (s == std::vector<char32_t>{U'1', U'0', U'0', U'%'}) {
         value = 100;
-    } else if (s.size() == 2 && s[1] == U'%' && digit_value(s[0]) >= 0) {
-        value = digit_value(s[0]);
+    } else if (s.size() == 2 && s[1] == U'%' && core::digit_value(s[0]) >= 0) {
+        value = core::digit_value(s[0]);
     } else if (s.size() == 3 && s[2] == U'%' && s[0] >= U'1' && s[0] <= U'9' &&
-               digit_value(s[1]) >= 0) {
-        value = static_cast<int>(s[0] - U'0') * 10 + digit_value(s[1]);
+               core::digit_value(s[1]) >= 0) {
+        value = static_cast<int>(s[0] - U'0') * 10 + core::digit_value(s[1]);
     }
     if (!value || !(confidence >= MIN_CONFIDENCE)) return std::nullopt;
     return value;
