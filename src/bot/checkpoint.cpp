@@ -1,6 +1,9 @@
 #include "bot/checkpoint.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "bot/tracker.h"
 
 namespace bot {
 
@@ -15,9 +18,10 @@ bool checkpoint_brake(const std::optional<Component>& bar, const std::optional<C
                       bool checkpoint) {
     if (!checkpoint || !bar || !fish) return false;
     const Stats& b = bar->stats;
-    const Stats& f = fish->stats;
-    const double margin = std::max(4.0, 0.22 * b.width);
-    return f.x >= b.x + margin && f.x + f.width <= b.x + b.width - margin;
+    const double allowance = centre_allowance(b, *fish);
+    // The same expression as the tracker's error, so the two agree to the last bit.
+    const double error = fish->centroid.cx - (static_cast<double>(b.x) + static_cast<double>(b.width) / 2);
+    return allowance > 0 && std::abs(error) <= allowance;
 }
 
 double detection_timeout(const std::optional<Component>& bar, const std::optional<Component>& fish,

@@ -13,8 +13,9 @@ namespace bot {
 bool checkpoint_ready(bool valid, bool safe, std::optional<double> settled_at, double captured_at,
                       std::optional<int> held);
 
-// True when a checkpoint shows and the fish's box lies inside the bar with
-// max(4, 0.22 x bar width) pixels to spare on each side.
+// True when a checkpoint shows and the fish sits where the tracker would call a still bar safe
+// (`centre_allowance`). A looser rule could park the bar where Space never becomes safe, and
+// the marker would run out unanswered.
 bool checkpoint_brake(const std::optional<Component>& bar, const std::optional<Component>& fish,
                       bool checkpoint);
 

@@ -6,6 +6,13 @@
 
 namespace bot {
 
+double centre_allowance(const Stats& bar, const Component& fish) {
+    const double w = bar.width;
+    const double cx = fish.centroid.cx;
+    const double half_fish = std::max(cx - fish.stats.x, fish.stats.x + fish.stats.width - cx);
+    return w / 2 - half_fish - std::max(4.0, 0.22 * w);
+}
+
 void Tracker::reset() {
     previous.reset();
     velocity = 0.0;
@@ -22,8 +29,6 @@ SteeringResult Tracker::update(const std::optional<Component>& bar,
     }
     const double bx = bar->stats.x;
     const double w = bar->stats.width;
-    const double fx = fish->stats.x;
-    const double fw = fish->stats.width;
     const double cx = fish->centroid.cx;
 
     bool advanced = mode == "Advanced";
@@ -72,8 +77,7 @@ SteeringResult Tracker::update(const std::optional<Component>& bar,
     }
     steering = direction;
 
-    const double half_fish = std::max(cx - fx, fx + fw - cx);
-    const double allowance = w / 2 - half_fish - std::max(4.0, 0.22 * w);
+    const double allowance = centre_allowance(bar->stats, *fish);
     const double horizon = std::max(0.0, age) + 0.07;
 
     bool safe = fresh && age <= 0.08 && allowance > 0;

@@ -14,6 +14,10 @@ namespace bot {
 inline constexpr int STEER_LEFT = 30;   // A
 inline constexpr int STEER_RIGHT = 32;  // D
 
+// How far the fish's centroid may sit from the bar's centre with the fish's wider half still
+// max(4, 0.22 x bar width) pixels inside each end of the bar; zero or less when it cannot fit.
+double centre_allowance(const Stats& bar, const Component& fish);
+
 struct SteeringResult {
     std::optional<int> direction;  // STEER_RIGHT, STEER_LEFT or none
     bool safe = false;             // two consecutive frames passed the safe test

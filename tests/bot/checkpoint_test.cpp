@@ -1,4 +1,5 @@
 #include "bot/checkpoint.h"
+#include "bot/tracker.h"
 
 #include <gtest/gtest.h>
 
@@ -34,25 +35,44 @@ TEST(CheckpointReady, NeedsAllConditionsAndThirtyMillisecondsOfRest) {
             << c.captured << " held " << c.held.value_or(0);
 }
 
-TEST(CheckpointBrake, FishBoxMustSitInsideTheBarMargins) {
+TEST(CheckpointBrake, TheFishMustSitWithItsWiderHalfInsideTheBarMargins) {
     struct Case {
         std::optional<bot::Component> bar, fish;
         bool checkpoint;
         bool brake;
     };
+    // Bar 400..499: margin 22. A fish of 20 has its centroid 9.5 in, its wider half 10.5.
     const Case cases[] = {
-        {box(400, 100), box(422, 56), true, true},    // margin 22 on each side, inclusive
-        {box(400, 100), box(421, 56), true, false},
-        {box(400, 100), box(422, 57), true, false},
+        {box(400, 100), box(423, 20), true, true},
+        {box(400, 100), box(422, 20), true, false},   // its box fits, its wider half does not
+        {box(400, 100), box(458, 20), true, true},
+        {box(400, 100), box(459, 20), true, false},
+        {box(400, 100), box(422, 56), true, false},   // too wide to fit at all
         {box(400, 100), box(440, 20), false, false},  // no checkpoint
         {std::nullopt, box(440, 20), true, false},
         {box(400, 100), std::nullopt, true, false},
-        {box(400, 10), box(404, 2), true, true},      // floor margin 4
-        {box(400, 10), box(404, 3), true, false},
+        {box(400, 12), box(405, 2), true, true},      // floor margin 4
+        {box(400, 12), box(404, 2), true, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(bot::checkpoint_brake(c.bar, c.fish, c.checkpoint), c.brake)
             << (c.fish ? c.fish->stats.x : -1) << " " << (c.fish ? c.fish->stats.width : -1);
+}
+
+// The keys rest only where a still bar soon counts as safe; anywhere else the bar would stop
+// short and the marker would run out without its Space.
+TEST(CheckpointBrake, HoldsExactlyWhereAStillBarIsSafe) {
+    for (int width : {143, 100, 60, 12})
+        for (int fish_width : {23, 20, 2})
+            for (int x = 380; x <= 400 + width; ++x) {
+                const auto bar = box(400, width);
+                const auto fish = box(x, fish_width);
+                bot::Tracker tracker;
+                bool safe = false;
+                for (int frame = 0; frame < 3; ++frame) safe = tracker.update(bar, fish, 0.01 * frame, 0.0).safe;
+                EXPECT_EQ(bot::checkpoint_brake(bar, fish, true), safe)
+                    << "bar " << width << " fish " << fish_width << " at " << x;
+            }
 }
 
 TEST(DetectionTimeout, LongerOnlyWhenTheCheckpointLabelCanHideTheFish) {

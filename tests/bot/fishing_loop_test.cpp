@@ -1,6 +1,8 @@
 // The fishing loop of App against the in-memory platform: the input sender, the capture
 // area, start/stop and the countdown, and whole ticks on drawn minigame pictures.
 #include <chrono>
+#include <deque>
+#include <random>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include "bot/fishing_text.h"
 #include "bot/game_input.h"
 #include "bot/minigame/draw.h"
+#include "bot/minigame/game.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "diagnostics/recorder.h"
@@ -630,6 +633,73 @@ TEST_F(FishingLoop, AFailingUploadIsShownInTheReportBoxAndFishingGoesOn) {
     while (app->diagnostic_status.get() != failed && std::chrono::steady_clock::now() < until) tick();
     EXPECT_EQ(app->diagnostic_status.get(), failed);
     EXPECT_TRUE(app->running);
+}
+
+// The loop against the minigame itself on the in-memory screen, on the fake clock: each
+// round of the loop sees the last frame the game has drawn, and its keys reach the game.
+// Deterministic, so a rule that can stall the play shows here as it would for a player.
+class ClosedLoop : public FishingLoop {
+protected:
+    // One quota round at 1280 x 720: the loop runs every `tick` seconds (plus up to 5 ms of
+    // seeded jitter) and sees frames drawn at 60 a second, `lag` seconds late.
+    minigame::Game play(unsigned seed, double tick, double lag) {
+        minigame::Config config;
+        config.seed = seed;
+        config.round_seconds = 10.0;
+        config.rounds = 1;
+        minigame::Game game(config);
+        const auto l = minigame::layout(1280, 720);
+        os.add_window(GAME, 4242, {0, 0, 1280, 720});
+        start_playing(true);
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> jitter(0.0, 0.005);
+        const double t0 = clock.monotonic();
+        double next_frame = 0;
+        std::deque<std::pair<double, cv::Mat>> frames;  // drawn, not yet on screen
+        std::size_t sent = 0;
+        for (int i = 0; i < 3000 && app->running; ++i) {
+            clock.advance(tick + jitter(rng));
+            const double t = clock.monotonic() - t0;
+            game.advance(t);
+            if (t >= next_frame) {
+                cv::Mat desktop(720, 1280, CV_8UC3, cv::Scalar(28, 30, 36));
+                minigame::render(game, l).copyTo(desktop(l.region));
+                frames.emplace_back(t, desktop);
+                next_frame = std::max(next_frame + 1.0 / 60, t);
+            }
+            bool shown = false;
+            while (!frames.empty() && frames.front().first <= t - lag) {
+                os.set_desktop(frames.front().second);
+                frames.pop_front();
+                shown = true;
+            }
+            if (shown) game.frame_shown(t);
+            app->tick();
+            app->tick_timer.cancel();
+            for (const auto& events = os.events(); sent < events.size(); ++sent)
+                if (events[sent].kind == Event::Key) game.key(events[sent].scan, events[sent].down, t);
+        }
+        return game;
+    }
+};
+
+// Seed 7 once parked the bar with the fish inside the brake's margins but not where Space is
+// safe, so its marker passed without a Space.
+TEST_F(ClosedLoop, EveryMarkerGetsOneSpaceAndEveryBadgeItsKey) {
+    const minigame::Game game = play(7, 0.012, 0.01);
+    EXPECT_FALSE(app->running);
+    EXPECT_EQ(app->status.get(), bot::QUOTA_STOP_TEXT);
+    EXPECT_EQ(game.round(), 1);
+    EXPECT_TRUE(os.held_keys().empty());
+    ASSERT_FALSE(game.checkpoints().empty());
+    for (const auto& c : game.checkpoints()) EXPECT_EQ(c.spaces, 1) << "marker at " << c.start;
+    ASSERT_FALSE(game.badges().empty());
+    for (const auto& b : game.badges()) {
+        EXPECT_EQ(b.right, 1) << b.letter << " at " << b.start;
+        EXPECT_EQ(b.wrong, 0) << b.letter << " at " << b.start;
+    }
+    EXPECT_EQ(game.stray_spaces(), 0);
+    EXPECT_GE(game.inside_share(), 0.8);
 }
 
 }  // namespace
