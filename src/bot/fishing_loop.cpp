@@ -266,8 +266,12 @@ RoundEnd run_round(App& app) {
         while (auto text = app.recorder->messages().try_take()) app.diagnostic_status.set(*text);
     }
 
+    // The round's hotkeys from one look at the keyboard.
+    using platform::VirtualKey;
+    const std::vector<bool> down = os.keys_down({VirtualKey::F10, VirtualKey::F9, VirtualKey::LeftCtrl, VirtualKey::RightCtrl});
+
     // F10: a manual picture report, with the user's consent.
-    const bool manual = os.key_down(platform::VirtualKey::F10);
+    const bool manual = down[0];
     if (manual && !app.keys[121] && app.running && app.game && os.foreground_window() == *app.game) {
         if (app.recorder && app.recorder->enabled())
             app.recorder->trigger("manual");
@@ -276,13 +280,10 @@ RoundEnd run_round(App& app) {
     }
     app.keys[121] = manual;
 
-    const bool pressed = os.key_down(platform::VirtualKey::F9);
-    // With F9 up the answer is none whatever Ctrl does, so Ctrl is asked only with F9 down.
+    const bool pressed = down[1];
+    // With F9 up the answer is none whatever Ctrl does.
     const auto meaning =
-        pressed ? skill_core::classify_f9(true, os.key_down(platform::VirtualKey::LeftCtrl),
-                                          os.key_down(platform::VirtualKey::RightCtrl),
-                                          app.skill && app.skill->ctrl_busy())
-                : std::nullopt;
+        pressed ? skill_core::classify_f9(true, down[2], down[3], app.skill && app.skill->ctrl_busy()) : std::nullopt;
     if (pressed && !meaning) {
         // Left Ctrl is our own tap: decide once it is up.
     } else if (meaning == skill_core::F9Meaning::Skill) {

@@ -97,6 +97,14 @@ public:
     // Whether the key is down now, whichever window is in front (injected keys included where
     // the system counts them).
     virtual bool key_down(VirtualKey key) = 0;
+    // Several keys from one look, in the order asked. By default one key_down each; where a
+    // look costs a round trip to the display, all come from one.
+    virtual std::vector<bool> keys_down(const std::vector<VirtualKey>& keys) {
+        std::vector<bool> out;
+        out.reserve(keys.size());
+        for (const VirtualKey k : keys) out.push_back(key_down(k));
+        return out;
+    }
 
     // --- windows (GUI thread) ---
     // The window in front, or NO_WINDOW.

@@ -82,9 +82,9 @@ void SkillPanel::tick() {
 }
 
 void SkillPanel::poll_hotkey() {
-    const bool f9 = user.key_down(platform::VirtualKey::F9);
-    const bool lctrl = user.key_down(platform::VirtualKey::LeftCtrl);
-    const bool rctrl = user.key_down(platform::VirtualKey::RightCtrl);
+    using platform::VirtualKey;
+    const std::vector<bool> down = user.keys_down({VirtualKey::F9, VirtualKey::LeftCtrl, VirtualKey::RightCtrl});
+    const bool f9 = down[0], lctrl = down[1], rctrl = down[2];
     const auto action = skill_core::classify_f9(f9, lctrl, rctrl, ctrl_busy());
     if (!f9) {
         hotkeys[F9] = false;

@@ -94,6 +94,17 @@ TEST_F(X11Input, KeyStateFollowsPressesOfEveryHotkey) {
     }
 }
 
+TEST_F(X11Input, SeveralKeysFromOneLookInTheOrderAsked) {
+    ASSERT_TRUE(platform->send_key(67, true));  // F9
+    ASSERT_TRUE(platform->send_key(29, true));  // Left Ctrl
+    EXPECT_EQ(platform->keys_down({VirtualKey::F10, VirtualKey::F9, VirtualKey::RightCtrl, VirtualKey::LeftCtrl}),
+              (std::vector<bool>{false, true, false, true}));
+    ASSERT_TRUE(platform->send_key(67, false));
+    ASSERT_TRUE(platform->send_key(29, false));
+    EXPECT_EQ(platform->keys_down({VirtualKey::F9, VirtualKey::LeftCtrl}), (std::vector<bool>{false, false}));
+    EXPECT_TRUE(platform->keys_down({}).empty());
+}
+
 TEST_F(X11Input, HotkeysSentAsScanCodesShowInTheKeyState) {
     // F9, F10, F11 and Left Ctrl are plain set-1 keys: 67, 68, 87, 29.
     const std::pair<VirtualKey, int> keys[] = {

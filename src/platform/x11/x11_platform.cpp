@@ -287,6 +287,29 @@ struct X11Platform::Impl {
 
     Window toplevel(Window w) { return client_of(root_child(w)); }
 
+    // The focus window's toplevel, asked many times a second while fishing: walking the tree
+    // again costs three round trips without a window manager. A window keeps its toplevel
+    // unless it is framed again, which shows here within the half second.
+    Window focus_window = 0, focus_toplevel = 0;
+    std::chrono::steady_clock::time_point focus_walked{};
+    Window focus_top(Window focus) {
+        const auto now = std::chrono::steady_clock::now();
+        if (focus != focus_window || now - focus_walked > std::chrono::milliseconds(500)) {
+            focus_toplevel = toplevel(focus);
+            focus_window = focus;
+            focus_walked = now;
+        }
+        return focus_toplevel;
+    }
+
+    // WM_STATE iconic or _NET_WM_STATE hidden; the caller has pumped.
+    bool minimised(Window w) {
+        const auto state = property32(w, wm_state, wm_state);
+        if (!state.empty() && state[0] == kIconicState) return true;
+        const auto net = property32(w, net_wm_state, XA_ATOM);
+        return std::find(net.begin(), net.end(), net_wm_state_hidden) != net.end();
+    }
+
     std::unique_ptr<GrabConnection> lease_grab_connection() {
         {
             std::lock_guard lock(pool_mutex);
@@ -572,16 +595,22 @@ bool X11Platform::send_left_button(bool down) {
     return queued && scope.sync() == 0;
 }
 
-bool X11Platform::key_down(VirtualKey key) {
+bool X11Platform::key_down(VirtualKey key) { return keys_down({key})[0]; }
+
+std::vector<bool> X11Platform::keys_down(const std::vector<VirtualKey>& keys) {
     impl_->pump();
-    const auto it = impl_->hotkeys.find(key);
-    if (it == impl_->hotkeys.end() || it->second == 0) return false;
-    char keys[32] = {0};
+    std::vector<bool> out(keys.size(), false);
+    char map[32] = {0};
     ErrorScope scope(impl_->dpy);
-    XQueryKeymap(impl_->dpy, keys);
-    if (scope.replied() != 0) return false;
-    const KeyCode c = it->second;
-    return (keys[c / 8] >> (c % 8)) & 1;
+    XQueryKeymap(impl_->dpy, map);
+    if (scope.replied() != 0) return out;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto it = impl_->hotkeys.find(keys[i]);
+        if (it == impl_->hotkeys.end() || it->second == 0) continue;
+        const KeyCode c = it->second;
+        out[i] = ((map[c / 8] >> (c % 8)) & 1) != 0;
+    }
+    return out;
 }
 
 // --- windows -----------------------------------------------------------------------------------
@@ -595,7 +624,7 @@ WindowId X11Platform::foreground_window() {
     int revert = 0;
     XGetInputFocus(impl_->dpy, &focus, &revert);
     if (scope.sync() != 0 || focus == None || focus == PointerRoot || focus == impl_->root) return 0;
-    return impl_->toplevel(focus);
+    return impl_->focus_top(focus);
 }
 
 std::uint32_t X11Platform::window_pid(WindowId window) {
@@ -622,10 +651,7 @@ bool X11Platform::window_exists(WindowId window) {
 bool X11Platform::window_minimised(WindowId window) {
     impl_->pump();
     if (window == 0) return false;
-    const auto state = impl_->property32(window, impl_->wm_state, impl_->wm_state);
-    if (!state.empty() && state[0] == kIconicState) return true;
-    const auto net = impl_->property32(window, impl_->net_wm_state, XA_ATOM);
-    return std::find(net.begin(), net.end(), impl_->net_wm_state_hidden) != net.end();
+    return impl_->minimised(window);
 }
 
 std::optional<Rect> X11Platform::client_rect(WindowId window) {
@@ -641,7 +667,7 @@ std::optional<Rect> X11Platform::client_rect(WindowId window) {
     }
     if (scope.replied() != 0) return std::nullopt;
     // As on Windows, a minimised window has an empty client area.
-    if (window_minimised(window)) return Rect{sx, sy, 0, 0};
+    if (impl_->minimised(window)) return Rect{sx, sy, 0, 0};
     return Rect{sx, sy, static_cast<int>(w), static_cast<int>(h)};
 }
 

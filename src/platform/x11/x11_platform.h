@@ -27,6 +27,7 @@ public:
     bool send_key(int scan, bool down) override;
     bool send_left_button(bool down) override;
     bool key_down(VirtualKey key) override;
+    std::vector<bool> keys_down(const std::vector<VirtualKey>& keys) override;
 
     WindowId foreground_window() override;
     std::uint32_t window_pid(WindowId window) override;
