@@ -2,11 +2,8 @@
 // countdown ended on the minigame, steering, Space, prompt keys, Auto E, the quota stop and
 // F9 again, judged by the minigame's own score.
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,6 +23,7 @@
 #include "platform/platform.h"
 #include "tk/fake_dialogs.h"
 #include "tk/testing.h"
+#include "test_window/test_window.h"
 
 // Xlib's macros clash with C++ names: X comes after everything else.
 #include <X11/Xlib.h>
@@ -36,57 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Minigame {
-    pid_t pid = -1;
-    unsigned long window = 0;
-    fs::path score;
-
-    nlohmann::json read() const {
-        const auto text = core::read_file(score);
-        if (!text) return {};
-        const auto j = nlohmann::json::parse(*text, nullptr, false);
-        return j.is_discarded() ? nlohmann::json{} : j;
-    }
-    void end() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-    }
-    ~Minigame() { end(); }
-};
-
-// Starts the minigame and waits for its window id (its first line of output).
-bool spawn(Minigame& mg, const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe(out) != 0) return false;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    mg.pid = pid;
-    std::string line;
-    pollfd p{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
-        char buf[64];
-        const ssize_t n = ::read(out[0], buf, sizeof buf);
-        if (n <= 0) break;
-        line.append(buf, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    if (line.rfind("window ", 0) != 0) return false;
-    mg.window = std::stoul(line.substr(7));
-    return mg.window != 0;
-}
+using test_window::TestWindow;
 
 // CPU seconds used so far by this process (the program under test) and by the minigame.
 struct CpuMark {
@@ -190,13 +138,13 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
     in->update();
 
     // The minigame comes up above the main window.
-    Minigame mg;
-    mg.score = dir / "score.json";
-    ASSERT_TRUE(spawn(mg, {PELQ_BINARY_DIR "/tests/bot/pelq_minigame_window", "--width", std::to_string(s.width),
+    TestWindow mg;
+    mg.file = dir / "score.json";
+    ASSERT_TRUE(test_window::spawn(mg, {PELQ_BINARY_DIR "/tests/bot/pelq_minigame_window", "--width", std::to_string(s.width),
                            "--height", std::to_string(s.height), "--x", std::to_string(s.x), "--y",
                            std::to_string(s.y), "--seed", std::to_string(s.seed), "--round",
                            std::to_string(s.round_seconds), "--rounds", std::to_string(s.rounds), "--shift",
-                           std::to_string(s.shift), "--out", mg.score.string()}));
+                           std::to_string(s.shift), "--out", mg.file.string()}));
 
     f9(true);
     ASSERT_TRUE(run_until([&] { return app->start_at != 0; }, 5)) << app->status.get();

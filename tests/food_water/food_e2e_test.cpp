@@ -3,10 +3,6 @@
 // the limit and its confirmed rise, the cool-down before the water key, no item while the
 // fishing rail shows, a pause while another window has the focus, fishing refused while an
 // item use plays out, and F11 again stopping it; judged by the game's own log.
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +24,7 @@
 #include "platform/platform.h"
 #include "tk/fake_dialogs.h"
 #include "tk/testing.h"
+#include "test_window/test_window.h"
 
 // Xlib's macros clash with C++ names: X comes after everything else.
 #include <X11/Xlib.h>
@@ -43,59 +40,7 @@ constexpr double FALL = 0.7, RAIL_FROM = 24, RAIL_TO = 32;
 constexpr int LIMIT = 40, COOLDOWN = 20;
 constexpr int SCAN_FOOD = 47, SCAN_WATER = 34;
 
-struct Game {
-    pid_t pid = -1;
-    unsigned long window = 0, other = 0;
-    fs::path log;
-
-    nlohmann::json read() const {
-        const auto text = core::read_file(log);
-        if (!text) return {};
-        const auto j = nlohmann::json::parse(*text, nullptr, false);
-        return j.is_discarded() ? nlohmann::json{} : j;
-    }
-    void end() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-    }
-    ~Game() { end(); }
-};
-
-bool spawn(Game& g, const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe(out) != 0) return false;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    g.pid = pid;
-    std::string line;
-    pollfd p{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
-        char buf[64];
-        const ssize_t n = ::read(out[0], buf, sizeof buf);
-        if (n <= 0) break;
-        line.append(buf, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    if (line.rfind("window ", 0) != 0) return false;
-    const std::string ids = line.substr(7);
-    const auto space = ids.find(' ');
-    g.window = std::stoul(ids.substr(0, space));
-    g.other = std::stoul(ids.substr(space + 1));
-    return g.window != 0 && g.other != 0;
-}
+using test_window::TestWindow;
 
 // The key-downs of one scan code the game window got.
 std::vector<nlohmann::json> downs(const nlohmann::json& log, int scan) {
@@ -181,13 +126,14 @@ TEST_F(FoodEndToEnd, UsesEachItemAtItsLimitYieldsToFishingAndPausesAwayFromTheGa
     food.preview.set(false);  // the player unticks "read only"
     in->update();
 
-    Game game;
-    game.log = dir / "game.json";
-    ASSERT_TRUE(spawn(game, {PELQ_BINARY_DIR "/tests/food_water/pelq_food_game", "--width", std::to_string(WIDTH),
+    TestWindow game;
+    game.file = dir / "game.json";
+    ASSERT_TRUE(test_window::spawn(game, {PELQ_BINARY_DIR "/tests/food_water/pelq_food_game", "--width", std::to_string(WIDTH),
                              "--height", std::to_string(HEIGHT), "--x", std::to_string(X), "--y", std::to_string(Y),
                              "--food", "42", "--water", "48", "--fall", std::to_string(FALL), "--rise", "30",
                              "--rail-from", std::to_string(RAIL_FROM), "--rail-to", std::to_string(RAIL_TO), "--out",
-                             game.log.string()}));
+                             game.file.string()},
+                                   2));
     auto game_time = [&] { return game.read().value("t", 0.0); };
 
     // F11, then the game brought to the front during the countdown.

@@ -3,10 +3,6 @@
 // the game, skill keys by the bar, follow-ups, Left Ctrl taps, attack clicks under the
 // pointer, a pause while another window has the focus, and Ctrl+F9 again; judged by the
 // game's own score.
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -30,6 +26,7 @@
 #include "skill_presets/saved_settings.h"
 #include "tk/fake_dialogs.h"
 #include "tk/testing.h"
+#include "test_window/test_window.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -41,56 +38,7 @@ using skill_core::Slot;
 
 namespace {
 
-struct GameWindow {
-    pid_t pid = -1;
-    unsigned long window = 0;
-    fs::path score;
-
-    json read() const {
-        const auto text = core::read_file(score);
-        if (!text) return {};
-        const auto j = json::parse(*text, nullptr, false);
-        return j.is_discarded() ? json{} : j;
-    }
-    void end() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-    }
-    ~GameWindow() { end(); }
-};
-
-bool spawn(GameWindow& g, const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe(out) != 0) return false;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    g.pid = pid;
-    std::string line;
-    pollfd p{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
-        char buf[64];
-        const ssize_t n = ::read(out[0], buf, sizeof buf);
-        if (n <= 0) break;
-        line.append(buf, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    if (line.rfind("window ", 0) != 0) return false;
-    g.window = std::stoul(line.substr(7));
-    return g.window != 0;
-}
+using test_window::TestWindow;
 
 struct Size {
     int width, height, x, y;
@@ -227,11 +175,11 @@ TEST_P(SkillEndToEnd, PlaysTheSkillBarAndLeavesNothingHeld) {
     tab.preview.set(false);  // the trial box is ticked at every start
     in->update();
 
-    GameWindow game;
-    game.score = dir / "score.json";
-    ASSERT_TRUE(spawn(game, {PELQ_BINARY_DIR "/tests/skill_macro/pelq_skill_game", "--width", std::to_string(s.width),
+    TestWindow game;
+    game.file = dir / "score.json";
+    ASSERT_TRUE(test_window::spawn(game, {PELQ_BINARY_DIR "/tests/skill_macro/pelq_skill_game", "--width", std::to_string(s.width),
                              "--height", std::to_string(s.height), "--x", std::to_string(s.x), "--y",
-                             std::to_string(s.y), "--out", game.score.string()}));
+                             std::to_string(s.y), "--out", game.file.string()}));
     // A window of another program, away from the game, to take the focus for a while.
     XSetWindowAttributes a{};
     a.override_redirect = True;
@@ -409,11 +357,11 @@ TEST_P(SkillEndToEnd, ACounterSetUpInTheDialogDecidesTheCtrlTaps) {
     tab.preview.set(false);
     in->update();
 
-    GameWindow game;
-    game.score = dir / "score.json";
-    ASSERT_TRUE(spawn(game, {PELQ_BINARY_DIR "/tests/skill_macro/pelq_skill_game", "--width", std::to_string(s.width),
+    TestWindow game;
+    game.file = dir / "score.json";
+    ASSERT_TRUE(test_window::spawn(game, {PELQ_BINARY_DIR "/tests/skill_macro/pelq_skill_game", "--width", std::to_string(s.width),
                              "--height", std::to_string(s.height), "--x", std::to_string(s.x), "--y",
-                             std::to_string(s.y), "--out", game.score.string(), "--counter", "1"}));
+                             std::to_string(s.y), "--out", game.file.string(), "--counter", "1"}));
     const cv::Rect counter(s.x + l.counter.x, s.y + l.counter.y, l.counter.width, l.counter.height);
     // Our own windows must not cover the counter, or the grabs would read them.
     auto clear_of = [&](const tk::Widget& w) {
