@@ -3,7 +3,6 @@
 // the limit and its confirmed rise, the cool-down before the water key, no item while the
 // fishing rail shows, a pause while another window has the focus, fishing refused while an
 // item use plays out, and F11 again stopping it; judged by the game's own log.
-
 #include <cstdlib>
 #include <filesystem>
 #include <map>

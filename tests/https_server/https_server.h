@@ -26,15 +26,18 @@ inline std::string slurp(const std::filesystem::path& p) {
     return s.str();
 }
 
-class Server {
+// A Python script run as a child with a fresh folder of its own as its one argument. Its
+// standard input stays open while the object lives (the script ends when it closes); the
+// constructor waits, generously, for the script to write `ready` into the folder.
+class PythonChild {
 public:
-    Server() {
-        char pattern[] = "/tmp/pelq-https-XXXXXX";
-        if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    PythonChild(const std::string& script, const std::string& prefix, const std::string& ready,
+                const std::string& what) {
+        std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         dir_ = pattern;
         int fds[2];
         if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-        const std::string script = std::string(PELQ_SOURCE_DIR) + "/tests/https_server/serve.py";
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(fds[0], 0);
@@ -45,29 +48,54 @@ public:
         }
         ::close(fds[0]);
         stdin_ = fds[1];
-        // Making the keys and starting three listeners takes a second or two; be generous.
+        // Making keys and starting listeners takes a second or two.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!std::filesystem::exists(dir_ / "ports.json")) {
+        while (!std::filesystem::exists(dir_ / ready)) {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
-                throw std::runtime_error("the test HTTPS server did not start");
+                end();
+                throw std::runtime_error(what + " did not start");
             }
-            if (std::chrono::steady_clock::now() > until) throw std::runtime_error("the test HTTPS server is late");
+            if (std::chrono::steady_clock::now() > until) {
+                end();
+                throw std::runtime_error(what + " is late");
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        ports_ = nlohmann::json::parse(slurp(dir_ / "ports.json"));
     }
+    ~PythonChild() { end(); }
+    PythonChild(const PythonChild&) = delete;
+    PythonChild& operator=(const PythonChild&) = delete;
 
-    ~Server() {
+    const std::filesystem::path& dir() const { return dir_; }
+
+private:
+    void end() {
         if (stdin_ >= 0) ::close(stdin_);
+        stdin_ = -1;
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
         }
+        pid_ = -1;
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
+
+    std::filesystem::path dir_;
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+};
+
+class Server {
+public:
+    Server()
+        : child_(std::string(PELQ_SOURCE_DIR) + "/tests/https_server/serve.py", "pelq-https", "ports.json",
+                 "the test HTTPS server"),
+          dir_(child_.dir()),
+          ports_(nlohmann::json::parse(slurp(dir_ / "ports.json"))) {}
+
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
@@ -116,9 +144,8 @@ public:
     }
 
 private:
+    PythonChild child_;
     std::filesystem::path dir_;
-    pid_t pid_ = -1;
-    int stdin_ = -1;
     nlohmann::json ports_;
     nlohmann::json plan_ = nlohmann::json::object();
 };

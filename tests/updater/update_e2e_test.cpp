@@ -1,18 +1,13 @@
 // The whole update road against a release the test makes itself: a ZIP holding a real build of
 // the program, a manifest signed with the test's key, both served over HTTPS on 127.0.0.1 with a
 // CA made for the test, and the new version's own --smoke-test run as a child process.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "core/files.h"
 #include "core/user_error.h"
+#include "https_server/https_server.h"
 #include "platform/https_testing.h"
 #include "release_fixture.h"
 #include "updater/extract.h"
@@ -29,44 +24,11 @@ const std::string TOP = "SorelFishingBot-Online/";
 
 class ReleaseServer {
 public:
-    ReleaseServer() {
-        char pattern[] = "/tmp/pelq-release-XXXXXX";
-        if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
-        int fds[2];
-        if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-        const std::string script = std::string(PELQ_SOURCE_DIR) + "/tests/updater/release_server/serve.py";
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(fds[0], 0);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            ::execlp("python3", "python3", script.c_str(), dir_.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[0]);
-        stdin_ = fds[1];
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!fs::exists(dir_ / "port")) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                throw std::runtime_error("the release server did not start");
-            }
-            if (std::chrono::steady_clock::now() > until) throw std::runtime_error("the release server is late");
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        port_ = std::stoi(core::read_file(dir_ / "port").value());
-    }
-    ~ReleaseServer() {
-        if (stdin_ >= 0) ::close(stdin_);
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    ReleaseServer()
+        : child_(std::string(PELQ_SOURCE_DIR) + "/tests/updater/release_server/serve.py", "pelq-release", "port",
+                 "the release server"),
+          dir_(child_.dir()),
+          port_(std::stoi(core::read_file(dir_ / "port").value())) {}
     std::string origin() const { return "https://127.0.0.1:" + std::to_string(port_); }
     std::string ca_pem() const { return core::read_file(dir_ / "ca.pem").value(); }
     void put(const std::string& path, const std::string& bytes) const {
@@ -77,9 +39,8 @@ public:
     std::string requests() const { return core::read_file(dir_ / "requests.txt").value_or(""); }
 
 private:
+    test_https::PythonChild child_;
     fs::path dir_;
-    pid_t pid_ = -1;
-    int stdin_ = -1;
     int port_ = 0;
 };
 
