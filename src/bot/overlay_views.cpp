@@ -31,21 +31,30 @@ status_overlay::FishingTab fishing_view(App& app) {
     return tab;
 }
 
+namespace {
+
+// The run state both the food/water and the Auto Skill panel keep under the same names.
+template <class Panel>
+status_overlay::FeatureState feature_state(const Panel& p) {
+    status_overlay::FeatureState state;
+    state.target = p.target;
+    state.start_at = p.start_at;
+    state.running = p.running;
+    state.paused_at = p.paused_at;
+    state.preview = p.preview.get();
+    state.status = p.status.get();
+    return state;
+}
+
+}  // namespace
+
 // None while the food/water tab is not there.
 status_overlay::FoodTab food_view(App& app) {
     status_overlay::FoodTab tab;
     tab.frame = app.food_frame;
     tab.state = [&app]() -> std::optional<status_overlay::FeatureState> {
         if (!app.food) return std::nullopt;
-        const food_water::FoodPanel& f = *app.food;
-        status_overlay::FeatureState state;
-        state.target = f.target;
-        state.start_at = f.start_at;
-        state.running = f.running;
-        state.paused_at = f.paused_at;
-        state.preview = f.preview.get();
-        state.status = f.status.get();
-        return state;
+        return feature_state(*app.food);
     };
     tab.rois = [&app] {
         status_overlay::AreaMap areas;
@@ -62,15 +71,7 @@ status_overlay::SkillTab skill_view(App& app) {
     tab.frame = app.skill_frame;
     tab.state = [&app]() -> std::optional<status_overlay::FeatureState> {
         if (!app.skill) return std::nullopt;
-        const skill_macro::SkillPanel& s = *app.skill;
-        status_overlay::FeatureState state;
-        state.target = s.target;
-        state.start_at = s.start_at;
-        state.running = s.running;
-        state.paused_at = s.paused_at;
-        state.preview = s.preview.get();
-        state.status = s.status.get();
-        return state;
+        return feature_state(*app.skill);
     };
     tab.rois = [&app] {
         status_overlay::AreaMap areas;
