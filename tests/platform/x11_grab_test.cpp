@@ -77,6 +77,19 @@ TEST_F(X11Grab, BoxesOnAndPartlyOffScreenGiveThePatternWithBlackPadding) {
     }
 }
 
+// Rows of every width up to a dozen, across the red-green edge, so each conversion step and
+// the row's tail are seen with red and blue apart.
+TEST_F(X11Grab, NarrowRowsKeepEveryPixelsChannels) {
+    const int sw = DisplayWidth(dpy, DefaultScreen(dpy));
+    const int sh = DisplayHeight(dpy, DefaultScreen(dpy));
+    draw_pattern(100, 100);
+    for (int width = 1; width <= 12; ++width) {
+        SCOPED_TRACE(width);
+        const Box box{124, 118, 124 + width, 122};
+        check(platform->grab(box), box, 100, 100, sw, sh);
+    }
+}
+
 TEST_F(X11Grab, EmptyAndInvertedBoxes) {
     const cv::Mat none = platform->grab({10, 10, 10, 30});
     EXPECT_EQ(none.cols, 0);

@@ -19,6 +19,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -337,6 +341,25 @@ struct X11Platform::Impl {
 
 namespace {
 
+#if defined(__x86_64__)
+// Four B, G, R, X pixels to four R, G, B ones per step; the store's last four bytes are
+// written over by the next step or the tail, so the loop stops while they still lie in the row.
+__attribute__((target("ssse3"))) int bgrx_to_rgb_ssse3(const std::uint8_t* src, std::uint8_t* out, int width) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(v, order));
+    }
+    return x;
+}
+
+bool has_ssse3() {
+    static const bool yes = __builtin_cpu_supports("ssse3");
+    return yes;
+}
+#endif
+
 // Copies an XImage into an RGB picture of its size.
 void image_to_rgb(XImage* img, cv::Mat dst) {
     if (img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xff0000 &&
@@ -348,6 +371,13 @@ void image_to_rgb(XImage* img, cv::Mat dst) {
                               static_cast<std::size_t>(y) * static_cast<std::size_t>(img->bytes_per_line);
             auto* out = dst.ptr<std::uint8_t>(y);
             int x = 0;
+#if defined(__x86_64__)
+            if (has_ssse3()) {
+                x = bgrx_to_rgb_ssse3(src, out, img->width);
+                src += 4 * x;
+                out += 3 * x;
+            }
+#endif
             if constexpr (std::endian::native == std::endian::little) {
                 // B, G, R, X as one word; with red and blue swapped it is R, G, B and a fourth
                 // byte that the next pixel overwrites (the row's last pixel is done below).
