@@ -559,7 +559,12 @@ platform::Rect App::bounds() {
         const platform::Rect strip = recovered_roi ? placed(*recovered_roi, m.window_abs.left, m.window_abs.top)
                                                    : standard_strip(m.window_abs);
         const int values[] = {strip.left, strip.top, strip.width, strip.height};
-        for (std::size_t i = 0; i < 4; ++i) roi[i].set(std::to_string(values[i]));
+        // Only what moved: every write lays out and redraws the entry showing it, 100 times a
+        // second while fishing.
+        for (std::size_t i = 0; i < 4; ++i) {
+            const std::string text = std::to_string(values[i]);
+            if (roi[i].get() != text) roi[i].set(text);
+        }
     }
     return read_area(area_texts(*this));
 }
