@@ -1,10 +1,7 @@
 #pragma once
-// The counter and summon-panel area picker of the Left Ctrl dialog: a borderless, topmost
-// window laid exactly over the game's client area, showing a still picture of it, on which the
-// user drags one box around a skill's on-screen counter (or the turret/totem panel's mode box).
-// The box is checked live and on release; a release on one that passes hands the area, in
-// fractions of the client area, to the tab and closes the window. Escape or a close request
-// closes it, storing nothing. GUI thread.
+// The counter and summon-panel area picker of the Left Ctrl dialog: the tab's area picker
+// window, on which the user drags one box around a skill's on-screen counter (or the
+// turret/totem panel's mode box). GUI thread.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,8 +14,7 @@
 #include "platform/platform.h"
 #include "skill_core/vocabulary.h"
 #include "skill_macro/area_checks.h"
-#include "tk/interp.h"
-#include "tk/photo.h"
+#include "skill_macro/area_picker.h"
 #include "tk/widget.h"
 
 namespace skill_macro {
@@ -49,54 +45,16 @@ std::optional<std::string> counter_problem(int width, int height, const skill_co
 // The instruction line drawn at the top of the picker.
 std::string counter_instructions(skill_core::Slot slot, bool summon);
 
-class CounterPicker {
+class CounterPicker : public AreaPicker {
 public:
-    struct Hooks {
-        // Why the box cannot be taken, or none; asked on every motion and release.
-        std::function<std::optional<std::string>(const skill_core::Roi&, int width, int height)> problem;
-        // A passing box was released: store it. The window closes right after.
-        std::function<void(const skill_core::Roi&)> store;
-    };
+    using Hooks = AreaPicker::Hooks;
 
-    // Opens the window over `client` (screen pixels) showing `screenshot` (CV_8UC3 RGB of
-    // exactly the client's size), with the valid `food_areas` outlined red and `rows` lime.
-    // A failure once the window exists destroys it before the error goes on.
+    // The picker over `client` with `instructions` on top and the skill-bar `rows` outlined
+    // lime.
     CounterPicker(tk::Widget parent, platform::Platform& os, const platform::Rect& client, const cv::Mat& screenshot,
                   const std::string& instructions, std::span<const skill_core::Roi> food_areas,
-                  std::span<const skill_core::Roi> rows, Hooks hooks);
-    ~CounterPicker();
-    CounterPicker(const CounterPicker&) = delete;
-    CounterPicker& operator=(const CounterPicker&) = delete;
-
-    bool open() const;
-    void close();
-
-    tk::Widget window() const { return top_; }
-    tk::Widget canvas() const { return canvas_; }
-    std::string hint() const;
-    std::string hint_fill() const;
-
-private:
-    void build(const cv::Mat& screenshot, const std::string& instructions, std::span<const skill_core::Roi> food_areas,
-               std::span<const skill_core::Roi> rows);
-    void begin(const tk::Event& e);
-    void drag(const tk::Event& e);
-    void finish(const tk::Event& e);
-    void set_hint(const std::string& fill, const std::string& text);
-    skill_core::Roi fractions(int left, int top, int right, int bottom) const;
-
-    tk::Interp& in_;
-    platform::Platform& os_;
-    tk::Widget parent_;
-    int x_, y_, w_, h_;
-    Hooks hooks_;
-    tk::Widget top_;
-    tk::Widget canvas_;
-    std::optional<tk::Photo> photo_;
-    std::optional<platform::Point> anchor_;
-    std::optional<std::string> box_;
-    std::string hint_item_;
-    std::vector<tk::Command> handlers_;
+                  std::span<const skill_core::Roi> rows, Hooks hooks)
+        : AreaPicker(parent, os, client, screenshot, instructions, food_areas, rows, std::move(hooks)) {}
 };
 
 // The countdown's end: the window in front as the game (foreground_target's errors pass
