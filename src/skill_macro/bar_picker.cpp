@@ -1,6 +1,5 @@
 #include "skill_macro/bar_picker.h"
 
-
 #include "core/rounding.h"
 #include "game_window/game_window.h"
 #include "skill_macro/area_checks.h"

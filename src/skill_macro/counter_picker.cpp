@@ -1,6 +1,5 @@
 #include "skill_macro/counter_picker.h"
 
-
 #include "bot/app.h"
 #include "game_window/game_window.h"
 #include "skill_macro/bar_picker.h"
