@@ -24,6 +24,8 @@
 #include "status_overlay/status_overlay.h"
 #include "updater/update_window.h"
 
+#include <opencv2/core/utility.hpp>
+
 namespace bot {
 namespace {
 
@@ -80,6 +82,10 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
       character(interp, "ไม่ระบุ"),
       diagnostic_status(interp, CONSENT_OFF_START_TEXT),
       status(interp, FISH_HINT_TEXT) {
+    // The pictures of every tick are small: OpenCV's worker pool costs more in wake-ups than
+    // it saves, and would wake every core every 10 ms.
+    cv::setNumThreads(0);
+
     // 1. DPI awareness, before any window exists.
     dpi_ok = user.make_dpi_aware();
 

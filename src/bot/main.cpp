@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/core/utility.hpp>
-
 #include "app_version/version.h"
 #include "bot/app.h"
 #include "bot/crash_log.h"
@@ -57,10 +55,6 @@ void tell_terminal(const std::exception_ptr& e) {
 }
 
 int run(const std::vector<std::string>& args) {
-    // The pictures of every tick are small: OpenCV's worker pool costs more in wake-ups than
-    // it saves, and would wake every core every 10 ms.
-    cv::setNumThreads(0);
-
     bool smoke_test = false;
     bool food_trial = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
