@@ -10,7 +10,10 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <sys/ipc.h>
@@ -24,6 +27,7 @@
 #endif
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -31,6 +35,7 @@
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
+#include <xcb/xcb.h>
 
 #include "platform/posix/fault_handler.h"
 #include "platform/posix/process.h"
@@ -135,6 +140,40 @@ std::string x_error_text(Display* d, int code) {
 
 constexpr int kIconicState = 3;  // WM_STATE value of a minimised window (ICCCM)
 
+// Several questions asked at once through the connection's XCB side cost one trip to the
+// server instead of one each. Errors come back with the replies, never to Xlib's handler.
+template <typename Reply>
+struct XcbReply {
+    Reply* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    XcbReply() = default;
+    XcbReply(const XcbReply&) = delete;
+    XcbReply& operator=(const XcbReply&) = delete;
+    ~XcbReply() {
+        std::free(reply);
+        std::free(error);
+    }
+    explicit operator bool() const { return reply != nullptr && error == nullptr; }
+};
+
+// The 32-bit items of a property; empty when it is absent, of another type or format, or the
+// window is gone.
+std::vector<unsigned long> items32(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+    XcbReply<xcb_get_property_reply_t> r;
+    r.reply = xcb_get_property_reply(c, cookie, &r.error);
+    std::vector<unsigned long> out;
+    if (r && r.reply->format == 32) {
+        const auto* items = static_cast<const std::uint32_t*>(xcb_get_property_value(r.reply));
+        out.assign(items, items + xcb_get_property_value_length(r.reply) / 4);
+    }
+    return out;
+}
+
+xcb_get_property_cookie_t ask_property(xcb_connection_t* c, Window w, Atom property, Atom type) {
+    return xcb_get_property(c, 0, static_cast<xcb_window_t>(w), static_cast<xcb_atom_t>(property),
+                            static_cast<xcb_atom_t>(type), 0, 1024);
+}
+
 // A connection for screen grabs, with a shared-memory segment when the server is local: the
 // picture then needs no trip through the socket (a third of the time of a rail-strip grab).
 struct GrabConnection {
@@ -142,6 +181,8 @@ struct GrabConnection {
     bool shm_usable = false;
     XShmSegmentInfo segment{};
     std::size_t capacity = 0;
+    // The desktop's size as the last grab found it; 0 before the first.
+    unsigned root_w = 0, root_h = 0;
 
     explicit GrabConnection(Display* display) : d(display), shm_usable(XShmQueryExtension(d) != 0) {
         segment.shmid = -1;
@@ -192,6 +233,7 @@ struct GrabConnection {
 struct X11Platform::Impl {
     std::string name;
     Display* dpy = nullptr;
+    xcb_connection_t* xc = nullptr;  // dpy's own XCB side
     Window root = 0;
     Atom net_active_window = 0, net_wm_pid = 0, wm_state = 0, net_wm_state = 0,
          net_wm_state_hidden = 0, net_wm_state_above = 0, net_wm_state_skip_taskbar = 0,
@@ -210,6 +252,7 @@ struct X11Platform::Impl {
         Damage damage = 0;
         bool shown = false;
         bool dirty = false;
+        unsigned width = 0, height = 0;  // as last placed
     };
     std::map<Window, Overlay> overlays;
     bool composite = false;
@@ -306,11 +349,17 @@ struct X11Platform::Impl {
         return focus_toplevel;
     }
 
-    // WM_STATE iconic or _NET_WM_STATE hidden; the caller has pumped.
-    bool minimised(Window w) {
-        const auto state = property32(w, wm_state, wm_state);
+    // WM_STATE iconic or _NET_WM_STATE hidden: both asked now, answered by minimised().
+    struct MinimisedAsk {
+        xcb_get_property_cookie_t state, net;
+    };
+    MinimisedAsk ask_minimised(Window w) {
+        return {ask_property(xc, w, wm_state, wm_state), ask_property(xc, w, net_wm_state, XA_ATOM)};
+    }
+    bool minimised(const MinimisedAsk& ask) {
+        const auto state = items32(xc, ask.state);
+        const auto net = items32(xc, ask.net);
         if (!state.empty() && state[0] == kIconicState) return true;
-        const auto net = property32(w, net_wm_state, XA_ATOM);
         return std::find(net.begin(), net.end(), net_wm_state_hidden) != net.end();
     }
 
@@ -520,8 +569,8 @@ void X11Platform::Impl::refresh_mirror(Window w, Overlay& o) {
 
 void X11Platform::Impl::pump() {
     if (overlays.empty()) return;
-    // A round trip first, so that every notice the server sent before now has arrived.
-    XSync(dpy, False);
+    // What has arrived so far, without a round trip (this runs before every call): a notice
+    // still on its way is handled at the next call, a few milliseconds later.
     while (XPending(dpy) > 0) {
         XEvent e;
         XNextEvent(dpy, &e);
@@ -567,6 +616,7 @@ X11Platform::X11Platform(const std::string& display_name) : impl_(std::make_uniq
     impl_->name = display_name;
     impl_->dpy = open_display(display_name);
     Display* d = impl_->dpy;
+    impl_->xc = XGetXCBConnection(d);
     impl_->root = DefaultRootWindow(d);
     int event_base = 0, error_base = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor)) {
@@ -647,14 +697,18 @@ std::vector<bool> X11Platform::keys_down(const std::vector<VirtualKey>& keys) {
 
 WindowId X11Platform::foreground_window() {
     impl_->pump();
-    const auto active = impl_->property32(impl_->root, impl_->net_active_window, XA_WINDOW);
+    xcb_connection_t* c = impl_->xc;
+    // The window manager's answer and the focus, for when there is none, in one trip.
+    const auto active_asked = ask_property(c, impl_->root, impl_->net_active_window, XA_WINDOW);
+    const auto focus_asked = xcb_get_input_focus(c);
+    const auto active = items32(c, active_asked);
+    XcbReply<xcb_get_input_focus_reply_t> focus;
+    focus.reply = xcb_get_input_focus_reply(c, focus_asked, &focus.error);
     if (!active.empty()) return active[0];  // a window manager keeps it; 0 when none is active
-    ErrorScope scope(impl_->dpy);
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(impl_->dpy, &focus, &revert);
-    if (scope.sync() != 0 || focus == None || focus == PointerRoot || focus == impl_->root) return 0;
-    return impl_->focus_top(focus);
+    if (!focus) return 0;
+    const Window w = focus.reply->focus;
+    if (w == None || w == PointerRoot || w == impl_->root) return 0;
+    return impl_->focus_top(w);
 }
 
 std::uint32_t X11Platform::window_pid(WindowId window) {
@@ -681,24 +735,28 @@ bool X11Platform::window_exists(WindowId window) {
 bool X11Platform::window_minimised(WindowId window) {
     impl_->pump();
     if (window == 0) return false;
-    return impl_->minimised(window);
+    return impl_->minimised(impl_->ask_minimised(window));
 }
 
 std::optional<Rect> X11Platform::client_rect(WindowId window) {
     impl_->pump();
     if (window == 0) return std::nullopt;
-    ErrorScope scope(impl_->dpy);
-    Window r = 0, child = 0;
-    int x = 0, y = 0, sx = 0, sy = 0;
-    unsigned int w = 0, h = 0, border = 0, depth = 0;
-    if (!XGetGeometry(impl_->dpy, window, &r, &x, &y, &w, &h, &border, &depth)) return std::nullopt;
-    if (!XTranslateCoordinates(impl_->dpy, window, impl_->root, 0, 0, &sx, &sy, &child)) {
-        return std::nullopt;
-    }
-    if (scope.replied() != 0) return std::nullopt;
+    xcb_connection_t* c = impl_->xc;
+    const auto w = static_cast<xcb_window_t>(window);
+    // Size, place and state in one trip: this is asked every round while fishing.
+    const auto size_asked = xcb_get_geometry(c, w);
+    const auto place_asked = xcb_translate_coordinates(c, w, static_cast<xcb_window_t>(impl_->root), 0, 0);
+    const auto state_asked = impl_->ask_minimised(window);
+    XcbReply<xcb_get_geometry_reply_t> size;
+    size.reply = xcb_get_geometry_reply(c, size_asked, &size.error);
+    XcbReply<xcb_translate_coordinates_reply_t> place;
+    place.reply = xcb_translate_coordinates_reply(c, place_asked, &place.error);
+    const bool minimised = impl_->minimised(state_asked);
+    if (!size || !place || !place.reply->same_screen) return std::nullopt;
+    const int sx = place.reply->dst_x, sy = place.reply->dst_y;
     // As on Windows, a minimised window has an empty client area.
-    if (impl_->minimised(window)) return Rect{sx, sy, 0, 0};
-    return Rect{sx, sy, static_cast<int>(w), static_cast<int>(h)};
+    if (minimised) return Rect{sx, sy, 0, 0};
+    return Rect{sx, sy, static_cast<int>(size.reply->width), static_cast<int>(size.reply->height)};
 }
 
 std::optional<int> X11Platform::window_dpi(WindowId) { return std::nullopt; }
@@ -753,6 +811,55 @@ cv::Mat X11Platform::grab(const Box& box) {
     return out;
 }
 
+namespace {
+
+// The part of `box` on the desktop (of the size `conn` last found) into `out`, the rest black.
+// False, with the reason, when the server gave no picture.
+bool grab_within(GrabConnection& conn, const Box& box, cv::Mat& out, std::string& failure) {
+    Display* d = conn.d;
+    ErrorScope scope(d);
+    const Window root = DefaultRootWindow(d);
+    // The root window is the virtual desktop; whatever lies outside it stays black.
+    const int x0 = std::max(box.x0, 0), y0 = std::max(box.y0, 0);
+    const int x1 = static_cast<int>(std::min<long long>(box.x1, conn.root_w));
+    const int y1 = static_cast<int>(std::min<long long>(box.y1, conn.root_h));
+    // Only what lies off the desktop is cleared; the grab writes the rest.
+    if (x0 != box.x0 || y0 != box.y0 || x1 != box.x1 || y1 != box.y1) out.setTo(cv::Scalar::all(0));
+    if (x1 <= x0 || y1 <= y0) return true;
+    const unsigned w = static_cast<unsigned>(x1 - x0), h = static_cast<unsigned>(y1 - y0);
+    cv::Mat target = out(cv::Rect(x0 - box.x0, y0 - box.y0, x1 - x0, y1 - y0));
+    if (conn.shm_usable) {
+        const int screen = DefaultScreen(d);
+        XImage* img = XShmCreateImage(d, DefaultVisual(d, screen), DefaultDepth(d, screen), ZPixmap,
+                                      nullptr, &conn.segment, w, h);
+        if (img != nullptr) {
+            const std::size_t bytes = static_cast<std::size_t>(img->bytes_per_line) * h;
+            bool done = false;
+            if (conn.ensure_segment(bytes)) {
+                img->data = conn.segment.shmaddr;
+                img->obdata = reinterpret_cast<char*>(&conn.segment);
+                done = XShmGetImage(d, root, img, x0, y0, AllPlanes) != 0 && scope.replied() == 0;
+                if (done) image_to_rgb(img, target);
+            }
+            img->data = nullptr;  // the segment is ours, not the image's
+            XDestroyImage(img);
+            if (done) return true;
+        }
+    }
+
+    XImage* img = XGetImage(d, root, x0, y0, w, h, AllPlanes, ZPixmap);
+    if (img == nullptr) {
+        const int code = scope.sync();
+        failure = "screen grab failed: " + (code != 0 ? x_error_text(d, code) : "no image");
+        return false;
+    }
+    image_to_rgb(img, target);
+    XDestroyImage(img);
+    return true;
+}
+
+}  // namespace
+
 void X11Platform::grab_to(const Box& box, cv::Mat& out) {
     if (box.x1 < box.x0 || box.y1 < box.y0) {
         throw std::invalid_argument("grab box has a negative size");
@@ -772,50 +879,36 @@ void X11Platform::grab_to(const Box& box, cv::Mat& out) {
     GrabConnection& conn = *lease.c;
     Display* d = conn.d;
 
-    ErrorScope scope(d);
-    const Window root = DefaultRootWindow(d);
-    Window r = 0;
-    int rx = 0, ry = 0;
-    unsigned int rw = 0, rh = 0, border = 0, depth = 0;
-    if (!XGetGeometry(d, root, &r, &rx, &ry, &rw, &rh, &border, &depth)) {
-        throw Error("screen grab: cannot read the root window's size");
-    }
-    // The root window is the virtual desktop; whatever lies outside it stays black.
-    const int x0 = std::max(box.x0, 0), y0 = std::max(box.y0, 0);
-    const int x1 = static_cast<int>(std::min<long long>(box.x1, rw));
-    const int y1 = static_cast<int>(std::min<long long>(box.y1, rh));
-    // Only what lies off the desktop is cleared; the grab writes the rest.
-    if (x0 != box.x0 || y0 != box.y0 || x1 != box.x1 || y1 != box.y1) out.setTo(cv::Scalar::all(0));
-    if (x1 <= x0 || y1 <= y0) return;
-    const unsigned w = static_cast<unsigned>(x1 - x0), h = static_cast<unsigned>(y1 - y0);
-    cv::Mat target = out(cv::Rect(x0 - box.x0, y0 - box.y0, x1 - x0, y1 - y0));
-
-    if (conn.shm_usable) {
-        const int screen = DefaultScreen(d);
-        XImage* img = XShmCreateImage(d, DefaultVisual(d, screen), DefaultDepth(d, screen), ZPixmap,
-                                      nullptr, &conn.segment, w, h);
-        if (img != nullptr) {
-            const std::size_t bytes = static_cast<std::size_t>(img->bytes_per_line) * h;
-            bool done = false;
-            if (conn.ensure_segment(bytes)) {
-                img->data = conn.segment.shmaddr;
-                img->obdata = reinterpret_cast<char*>(&conn.segment);
-                done = XShmGetImage(d, root, img, x0, y0, AllPlanes) != 0 && scope.replied() == 0;
-                if (done) image_to_rgb(img, target);
-            }
-            img->data = nullptr;  // the segment is ours, not the image's
-            XDestroyImage(img);
-            if (done) return;
+    xcb_connection_t* xc = XGetXCBConnection(d);
+    const auto root = static_cast<xcb_window_t>(DefaultRootWindow(d));
+    auto desktop_size = [&](xcb_get_geometry_cookie_t asked) {
+        XcbReply<xcb_get_geometry_reply_t> size;
+        size.reply = xcb_get_geometry_reply(xc, asked, &size.error);
+        if (!size) throw Error("screen grab: cannot read the root window's size");
+        return std::pair<unsigned, unsigned>{size.reply->width, size.reply->height};
+    };
+    if (conn.root_w == 0) std::tie(conn.root_w, conn.root_h) = desktop_size(xcb_get_geometry(xc, root));
+    // The desktop's size is asked along with the picture, one trip for both; should it have
+    // changed since the last grab, the picture is taken again within the new size.
+    for (int attempt = 0;; ++attempt) {
+        const auto asked = xcb_get_geometry(xc, root);
+        std::string failure;
+        bool grabbed = false;
+        try {
+            grabbed = grab_within(conn, box, out, failure);
+        } catch (...) {
+            xcb_discard_reply(xc, asked.sequence);
+            throw;
+        }
+        const auto [w, h] = desktop_size(asked);
+        const bool same = w == conn.root_w && h == conn.root_h;
+        conn.root_w = w;
+        conn.root_h = h;
+        if (same || attempt > 0) {
+            if (!grabbed) throw Error(failure);
+            return;
         }
     }
-
-    XImage* img = XGetImage(d, root, x0, y0, w, h, AllPlanes, ZPixmap);
-    if (img == nullptr) {
-        const int code = scope.sync();
-        throw Error("screen grab failed: " + (code != 0 ? x_error_text(d, code) : "no image"));
-    }
-    image_to_rgb(img, target);
-    XDestroyImage(img);
 }
 
 // --- overlays ----------------------------------------------------------------------------------
@@ -887,8 +980,14 @@ void X11Platform::place_overlay(WindowId window, const Rect& screen) {
     }
     if (o == nullptr) return;
     if (o->mirror != 0) {
+        // The copy moves with the mirror: it is taken again only when it was hidden, when the
+        // size changed or when something was drawn since (a notice still on its way is
+        // handled at the next call).
+        const bool same = o->shown && o->width == w && o->height == h;
         o->shown = true;
-        impl_->refresh_mirror(window, *o);
+        o->width = w;
+        o->height = h;
+        if (!same || o->dirty) impl_->refresh_mirror(window, *o);
     } else {
         impl_->cut_colour_key(window, o->key);
     }
