@@ -97,14 +97,19 @@ void StatusOverlay::refresh() {
     }
 
     const std::vector<Row> rows = status_rows(on, fish, food_state, skill_state);
+    // Only what changed is set: every change redraws the label, and on X11 the window's copy.
     for (std::size_t i = 0; i < rows.size() && i < labels_.size(); ++i) {
         const tk::Widget& label = labels_[i];
+        std::optional<Look>& drawn = drawn_[i];
         if (rows[i].enabled) {
-            label.configure({"-text", row_text(rows[i]), "-foreground", row_color(rows[i])});
+            Look look{row_text(rows[i]), row_color(rows[i])};
+            if (drawn != look) label.configure({"-text", look.first, "-foreground", look.second});
             // A label already packed keeps its place in the stack; a new one goes below.
-            label.pack({"-fill", "x", "-pady", 4});
-        } else {
+            if (!drawn) label.pack({"-fill", "x", "-pady", 4});
+            drawn = std::move(look);
+        } else if (drawn) {
             label.pack_forget();
+            drawn.reset();
         }
     }
     const platform::Rect client = game_window::client_rect(os, foreground, host_.dpi_aware);

@@ -8,7 +8,11 @@
 //   StatusOverlay overlay(host, fishing_tab, food_tab, data_dir, skill_tab);
 //   ...
 //   overlay.close();   // from the main window's close
+#include <array>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "status_overlay/overlay_window.h"
@@ -63,6 +67,9 @@ private:
     std::vector<tk::Command> commands_;
     std::unique_ptr<OverlayWindow> window_;
     std::vector<tk::Widget> labels_;
+    // Each label's text and colour as last set; none while it is not packed.
+    using Look = std::pair<std::string, std::string>;
+    std::array<std::optional<Look>, 3> drawn_;
     tk::Timer timer_;
 };
 
