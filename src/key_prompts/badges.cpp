@@ -134,10 +134,26 @@ std::optional<RingFit> fit_ring(const std::vector<cv::Point2d>& points, double s
     const double radius = std::sqrt(r2);
     if (!(28 * scale < radius && radius < 47 * scale)) return std::nullopt;
 
+    const double limit = 2.2 * scale + 1;
+    // A filled disc is turned down here, from squared distances alone: when the points that
+    // lie clearly off the ring already outnumber the last tenth, the tenth from the top is
+    // off the ring too. The margin keeps the rounding of hypot below from mattering.
+    {
+        const double outer = (radius + limit) * (radius + limit) * (1 + 1e-9);
+        const double inner = radius > limit ? (radius - limit) * (radius - limit) * (1 - 1e-9) : -1.0;
+        const auto lo = static_cast<int>(std::floor(0.9 * static_cast<double>(n - 1)));
+        int off = 0;
+        for (const auto& p : points) {
+            const double dx = p.x - cx, dy = p.y - cy;
+            const double d2 = dx * dx + dy * dy;
+            off += d2 > outer || d2 < inner;
+        }
+        if (off >= n - lo) return std::nullopt;
+    }
     std::vector<double> spread(n);
     for (int i = 0; i < n; ++i)
         spread[i] = std::abs(std::hypot(points[i].x - cx, points[i].y - cy) - radius);
-    if (percentile(std::move(spread), 0.9) > 2.2 * scale + 1) return std::nullopt;
+    if (percentile(std::move(spread), 0.9) > limit) return std::nullopt;
 
     std::array<bool, 37> sectors{};
     for (const auto& p : points) {

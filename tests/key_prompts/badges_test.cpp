@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -205,6 +208,68 @@ TEST(FitRing, RefusesWhatIsNotRingShaped) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(key_prompts::fit_ring(c.points, c.scale).has_value(), c.fits) << c.name;
+}
+
+// The ring test written the obvious way: a least-squares circle by SVD, every distance, the
+// 90th percentile from a full sort, the sectors.
+bool plain_ring(const std::vector<cv::Point2d>& points, double scale) {
+    const int n = static_cast<int>(points.size());
+    if (n == 0 || n < 45 * scale * scale) return false;
+    cv::Mat a(n, 3, CV_64F), b(n, 1, CV_64F), x;
+    for (int i = 0; i < n; ++i) {
+        a.at<double>(i, 0) = 2 * points[i].x;
+        a.at<double>(i, 1) = 2 * points[i].y;
+        a.at<double>(i, 2) = 1;
+        b.at<double>(i) = points[i].x * points[i].x + points[i].y * points[i].y;
+    }
+    cv::solve(a, b, x, cv::DECOMP_SVD);
+    const double cx = x.at<double>(0), cy = x.at<double>(1);
+    const double r2 = x.at<double>(2) + cx * cx + cy * cy;
+    if (!(r2 > 0)) return false;
+    const double r = std::sqrt(r2);
+    if (!(28 * scale < r && r < 47 * scale)) return false;
+    std::vector<double> spread;
+    for (const auto& p : points) spread.push_back(std::abs(std::hypot(p.x - cx, p.y - cy) - r));
+    std::sort(spread.begin(), spread.end());
+    const double at = 0.9 * (n - 1);
+    const auto lo = static_cast<std::size_t>(std::floor(at));
+    const double p90 = lo + 1 < spread.size() ? spread[lo] + (at - lo) * (spread[lo + 1] - spread[lo]) : spread[lo];
+    if (p90 > 2.2 * scale + 1) return false;
+    std::array<bool, 37> sectors{};
+    for (const auto& p : points)
+        sectors[static_cast<std::size_t>(std::floor((std::atan2(p.y - cy, p.x - cx) * 180 / std::numbers::pi + 180) / 10))] = true;
+    return std::count(sectors.begin(), sectors.end(), true) >= 10;
+}
+
+TEST(FitRing, AgreesWithThePlainComputationOnRandomShapes) {
+    // Rings of every thickness with strays near and far (the tenth at the top decides, by
+    // interpolation when the strays are just under a tenth), arcs, and filled discs.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int fits = 0, refused = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        const double scale = trial % 3 == 0 ? 0.75 : 1.0;
+        const double radius = (30 + 16 * unit(rng)) * scale;
+        const double width = 6 * unit(rng) * scale;
+        const int n = 60 + static_cast<int>(unit(rng) * 300);
+        const double strays = trial % 4 == 0 ? 0.0 : 0.14 * unit(rng);
+        const double stray_off = (2 + 40 * unit(rng)) * scale;
+        const bool disc = trial % 7 == 0;
+        const double sweep = trial % 5 == 0 ? 60 + 300 * unit(rng) : 360;
+        std::vector<cv::Point2d> points;
+        for (int i = 0; i < n; ++i) {
+            const double angle = sweep * unit(rng) * std::numbers::pi / 180;
+            double d = disc ? radius * std::sqrt(unit(rng)) : radius + width * (unit(rng) - 0.5);
+            if (unit(rng) < strays) d += stray_off;
+            points.emplace_back(500 + d * std::cos(angle), 80 + d * std::sin(angle));
+        }
+        const bool expected = plain_ring(points, scale);
+        EXPECT_EQ(key_prompts::fit_ring(points, scale).has_value(), expected) << "trial " << trial;
+        (expected ? fits : refused) += 1;
+    }
+    // Both answers were exercised.
+    EXPECT_GT(fits, 50);
+    EXPECT_GT(refused, 50);
 }
 
 }  // namespace
