@@ -9,6 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace bot {
 
 namespace {
@@ -56,6 +60,27 @@ std::vector<std::uint8_t> build_table() {
     return table;
 }
 
+// Whether none of the 16 pixels (48 bytes) from `p` has a channel of `floor` or more, for a
+// floor of 64 or 128; false where the processor has no SSE2 (the callers then go on pixel by
+// pixel).
+template <int Floor>
+bool sixteen_below(const std::uint8_t* p) {
+    static_assert(Floor == 64 || Floor == 128);
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    __m128i any = _mm_or_si128(_mm_or_si128(a, b), c);
+    // A byte of 64 or more has bit 6 or 7 set; shifting each 16-bit lane left by one brings
+    // every byte's bit 6 to its own top bit.
+    if constexpr (Floor == 64) any = _mm_or_si128(any, _mm_slli_epi16(any, 1));
+    return _mm_movemask_epi8(any) == 0;
+#else
+    (void)p;
+    return false;
+#endif
+}
+
 static_assert(GOLD_HSV.lo[2] >= 128, "the gold mask's shortcut needs gold to start at value 128 or more");
 static_assert(std::min({BAR_HSV.lo[2], FISH_HSV.lo[2], MARKER_HSV.lo[2], RAIL_HSV.lo[2], GOLD_HSV.lo[2]}) >= 64,
               "the dark-pixel shortcut needs every class to start at value 64 or more");
@@ -84,9 +109,15 @@ namespace {
 // The class bytes of one row.
 void classify_row(const std::uint8_t* p, std::uint8_t* out, int cols, const std::uint8_t* table) {
     int x = 0;
-    // Eight pixels a step, while a whole word can be read after the last of them.
+    // Sixteen or eight pixels a step, while a whole word can be read after the last of them.
     for (; x + 9 <= cols; x += 8) {
         const std::uint8_t* q = p + 3 * x;
+        // No channel reaching 64 in sixteen pixels: a value below every class's least value.
+        if (x + 16 <= cols && sixteen_below<64>(q)) {
+            std::memset(out + x, 0, 16);
+            x += 8;
+            continue;
+        }
         std::uint64_t w[3];
         std::memcpy(w, q, sizeof w);
         // No channel reaching 64: a value below every class's least value, so no class.
@@ -141,6 +172,11 @@ int gold_mask(const cv::Mat& rgb, cv::Mat& mask, const char* what) {
             gold += g;
         };
         for (; x + 9 <= rgb.cols;) {
+            if (x + 16 <= rgb.cols && sixteen_below<128>(p + 3 * x)) {
+                std::memset(out + x, 0, 16);
+                x += 16;
+                continue;
+            }
             std::uint64_t w[3];
             std::memcpy(w, p + 3 * x, sizeof w);
             // No channel reaching 128: a value below gold's least value.

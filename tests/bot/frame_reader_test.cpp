@@ -55,6 +55,39 @@ TEST(ColourClasses, EveryRgbValueIsClassedAsInRangeOfItsHsv) {
     }
 }
 
+TEST(ColourClasses, DarkRunsAndRowEndsOfEveryWidthAsThePlainMasks) {
+    // Dark stretches (skipped sixteen or eight pixels at a time) broken by single bright
+    // pixels, in rows of every width up to 50 and in a view into a wider picture.
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> dark(0, 63), any(0, 255), gap(0, 40);
+    for (int width = 1; width <= 50; ++width) {
+        cv::Mat wide(3, width + 7, CV_8UC3);
+        for (int y = 0; y < wide.rows; ++y) {
+            int next_bright = gap(rng);
+            for (int x = 0; x < wide.cols; ++x) {
+                const bool bright = x == next_bright;
+                if (bright) next_bright += 1 + gap(rng);
+                for (int c = 0; c < 3; ++c)
+                    wide.at<cv::Vec3b>(y, x)[c] = static_cast<std::uint8_t>(bright ? any(rng) : dark(rng));
+                if (bright && x % 3 == 0) wide.at<cv::Vec3b>(y, x) = {255, 200, 0};  // gold
+            }
+        }
+        const cv::Mat rgb = wide(cv::Rect(3, 0, width, 3));
+        const cv::Mat hsv = plain_vision::hsv_of(rgb);
+        cv::Mat classes, gold;
+        bot::classify(rgb, classes);
+        const cv::Mat want_gold = plain_vision::mask_of(hsv, {12, 80, 160}, {40, 255, 255});
+        const cv::Mat want_rail = plain_vision::mask_of(hsv, {80, 60, 90}, {115, 255, 255});
+        cv::Mat got_gold, got_rail;
+        cv::compare(classes & cv::Scalar(bot::GOLD_CLASS), 0, got_gold, cv::CMP_NE);
+        cv::compare(classes & cv::Scalar(bot::RAIL_CLASS), 0, got_rail, cv::CMP_NE);
+        EXPECT_EQ(cv::countNonZero(want_gold != got_gold), 0) << "width " << width;
+        EXPECT_EQ(cv::countNonZero(want_rail != got_rail), 0) << "width " << width;
+        EXPECT_EQ(bot::gold_mask(rgb, gold), cv::countNonZero(want_gold)) << "width " << width;
+        EXPECT_EQ(cv::countNonZero(want_gold != gold), 0) << "width " << width;
+    }
+}
+
 TEST(ColourClasses, RefusesPicturesThatAreNotRgb) {
     cv::Mat classes;
     EXPECT_THROW(bot::classify(cv::Mat(), classes), std::invalid_argument);
