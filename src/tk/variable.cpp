@@ -33,8 +33,17 @@ void Variable::drop() noexcept {
 }
 
 Obj Variable::value() const {
-    // Through the `set` command so the thread check and error text are the usual ones.
-    return interp_->call({"set", name_});
+    // Read in place rather than through `set`: the fishing round reads many variables, and
+    // evaluating a command costs several times the read. Same thread check and message.
+    interp_->check_thread();
+    Tcl_Interp* ip = interp_->raw();
+    Tcl_Obj* v = Tcl_GetVar2Ex(ip, name_.c_str(), nullptr, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
+    if (v == nullptr) {
+        const Obj message = Obj::wrap(Tcl_GetObjResult(ip));
+        Tcl_ResetResult(ip);
+        throw Error(message.str());
+    }
+    return Obj::wrap(v);
 }
 
 void Variable::assign(const Obj& v) const { interp_->call({"set", name_, v}); }

@@ -77,7 +77,14 @@ TEST_F(TkTest, AVariableIsUnsetWhenItsObjectGoes) {
 TEST_F(TkTest, ReadingAnUnsetVariableIsAnError) {
     tk::StringVar var(*in, "x");
     in->call({"unset", var.name()});
-    EXPECT_THROW(var.get(), tk::Error);
+    try {
+        var.get();
+        ADD_FAILURE() << "an unset variable was read";
+    } catch (const tk::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "can't read \"" + var.name() + "\": no such variable");
+    }
+    // The failed read leaves no message behind for the next command.
+    EXPECT_EQ(in->call({"set", "::unrelated", "1"}).str(), "1");
 }
 
 }  // namespace
