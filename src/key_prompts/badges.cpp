@@ -106,6 +106,24 @@ double percentile(std::vector<double> values, double q) {
 
 }  // namespace
 
+namespace {
+
+double largest_ring_radius(double scale) { return 47 * scale; }
+double ring_spread(double scale) { return 2.2 * scale + 1; }
+
+}  // namespace
+
+double most_ring_pixels(double scale) {
+    // Each pixel's unit square lies within half a diagonal (h) of its point and the squares do
+    // not overlap: the pixels within distance R of a centre number at most pi (R + h)^2, and
+    // those nearer than rho at least pi (rho - h)^2. Those within the spread t of a circle of
+    // radius r are then at most 4 pi r (t + h). The spread is widened a hair for rounding.
+    const double h = std::numbers::sqrt2 / 2;
+    const double t = ring_spread(scale) + 1e-6;
+    if (!(28 * scale > t + h)) return std::numeric_limits<double>::infinity();
+    return 4 * std::numbers::pi * largest_ring_radius(scale) * (t + h);
+}
+
 std::optional<RingFit> fit_ring(const std::vector<cv::Point2d>& points, double scale) {
     const auto n = static_cast<int>(points.size());
     if (n < 45 * (scale * scale) || n == 0) return std::nullopt;
@@ -132,9 +150,9 @@ std::optional<RingFit> fit_ring(const std::vector<cv::Point2d>& points, double s
     const double r2 = (*solved)[2] + cx * cx + cy * cy;
     if (!(r2 > 0)) return std::nullopt;
     const double radius = std::sqrt(r2);
-    if (!(28 * scale < radius && radius < 47 * scale)) return std::nullopt;
+    if (!(28 * scale < radius && radius < largest_ring_radius(scale))) return std::nullopt;
 
-    const double limit = 2.2 * scale + 1;
+    const double limit = ring_spread(scale);
     // A filled disc is turned down here, from squared distances alone: when the points that
     // lie clearly off the ring already outnumber the last tenth, the tenth from the top is
     // off the ring too. The margin keeps the rounding of hypot below from mattering.
@@ -236,6 +254,10 @@ std::optional<std::string> detect_prompt_in(const cv::Mat& rgb, const cv::Mat& y
             for (int x = x0; x < x0 + s[cv::CC_STAT_WIDTH]; ++x)
                 if (lab[x] == label && gold[x]) points.emplace_back(x + bx, y + by);
         }
+        // Too many pixels for nine tenths of them to lie within any ring (a filled disc): the
+        // fit would refuse them.
+        const auto n = static_cast<double>(points.size());
+        if (n > 0 && std::floor(0.9 * (n - 1)) + 1 > most_ring_pixels(scale)) continue;
         const auto ring = fit_ring(points, scale);
         if (!ring) continue;
         const bool seen = std::any_of(centers_seen.begin(), centers_seen.end(), [&](const auto& o) {

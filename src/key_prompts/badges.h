@@ -36,4 +36,9 @@ std::optional<std::string> detect_prompt_in(const cv::Mat& rgb, const cv::Mat& y
 // covers at least 10 of the 36 ten-degree sectors. Used by detect_prompt.
 std::optional<RingFit> fit_ring(const std::vector<cv::Point2d>& points, double scale);
 
+// More distinct pixels than this can never be ring-shaped at this scale, so fit_ring would
+// refuse them whatever their circle: a bound on the pixels that lie within the accepted
+// spread of any circle of an accepted radius. Infinity where no such bound holds.
+double most_ring_pixels(double scale);
+
 }  // namespace key_prompts

@@ -272,4 +272,23 @@ TEST(FitRing, AgreesWithThePlainComputationOnRandomShapes) {
     EXPECT_GT(refused, 50);
 }
 
+TEST(FitRing, NoRingHoldsMorePixelsThanTheBound) {
+    // The fullest rings the fit can accept: every pixel within the spread of a circle just
+    // under the largest radius, about centres on, between and off the pixel grid.
+    for (const double scale : {0.5, 1.0, 1.25, 1.68}) {
+        const double radius = 47 * scale - 1e-9, spread = 2.2 * scale + 1;
+        for (const cv::Point2d centre : {cv::Point2d(0, 0), cv::Point2d(0.5, 0.5), cv::Point2d(0.3, 0.7)}) {
+            int inside = 0;
+            const int reach = static_cast<int>(radius + spread) + 2;
+            for (int y = -reach; y <= reach; ++y)
+                for (int x = -reach; x <= reach; ++x)
+                    inside += std::abs(std::hypot(x - centre.x, y - centre.y) - radius) <= spread;
+            EXPECT_LE(inside, key_prompts::most_ring_pixels(scale)) << "scale " << scale;
+        }
+    }
+    // A filled disc is over it, a timer ring well under it.
+    EXPECT_GT(std::numbers::pi * 40 * 40, key_prompts::most_ring_pixels(1.0));
+    EXPECT_LT(2 * std::numbers::pi * 44 * 3, key_prompts::most_ring_pixels(1.0));
+}
+
 }  // namespace
