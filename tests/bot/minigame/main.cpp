@@ -23,6 +23,7 @@
 
 #include "bot/minigame/draw.h"
 #include "bot/minigame/game.h"
+#include "test_window/child.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -32,23 +33,10 @@
 
 namespace {
 
-volatile std::sig_atomic_t quit = 0;
-void on_signal(int) { quit = 1; }
-
-double now_s() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-void write_atomic(const std::string& path, const std::string& text) {
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-}
+using test_window::child::make_window;
+using test_window::child::now_s;
+using test_window::child::quit;
+using test_window::child::write_atomic;
 
 }  // namespace
 
@@ -73,8 +61,7 @@ int main(int argc, char** argv) {
     // One thread: OpenCV's worker pool spins between frames and would eat the CPU the
     // player needs on a small machine.
     cv::setNumThreads(0);
-    std::signal(SIGTERM, on_signal);
-    std::signal(SIGINT, on_signal);
+    test_window::child::quit_on_signals();
 
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
@@ -83,19 +70,10 @@ int main(int argc, char** argv) {
     }
     const int screen = DefaultScreen(dpy);
     const cv::Vec3b bg = minigame::background();
-    XSetWindowAttributes a{};
-    a.background_pixel = (static_cast<unsigned long>(bg[0]) << 16) | (bg[1] << 8) | bg[2];
-    a.override_redirect = True;
-    a.event_mask = KeyPressMask | KeyReleaseMask | ExposureMask | FocusChangeMask;
-    const Window win = XCreateWindow(dpy, RootWindow(dpy, screen), x, y, width, height, 0, CopyFromParent,
-                                     InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect | CWEventMask, &a);
-    const unsigned long pid = static_cast<unsigned long>(getpid());
-    XChangeProperty(dpy, win, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&pid), 1);
-    XStoreName(dpy, win, "minigame");
     Bool supported = False;
     XkbSetDetectableAutoRepeat(dpy, True, &supported);  // a held key repeats presses only
-    XMapRaised(dpy, win);
+    const Window win = make_window(dpy, x, y, width, height,
+                                   (static_cast<unsigned long>(bg[0]) << 16) | (bg[1] << 8) | bg[2], 0, "minigame");
     XSync(dpy, False);
     std::printf("window %lu\n", static_cast<unsigned long>(win));
     std::fflush(stdout);

@@ -25,6 +25,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "food_water/food_game/draw.h"
+#include "test_window/child.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -33,41 +34,13 @@
 
 namespace {
 
-volatile std::sig_atomic_t quit = 0;
-void on_signal(int) { quit = 1; }
-
-double now_s() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-void write_atomic(const std::string& path, const std::string& text) {
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-}
+using test_window::child::make_window;
+using test_window::child::now_s;
+using test_window::child::quit;
+using test_window::child::write_atomic;
 
 constexpr int SCAN_FOOD = 47;   // V
 constexpr int SCAN_WATER = 34;  // G
-
-Window make_window(Display* dpy, int x, int y, int w, int h, unsigned long background) {
-    const int screen = DefaultScreen(dpy);
-    XSetWindowAttributes a{};
-    a.background_pixel = background;
-    a.override_redirect = True;
-    a.event_mask = KeyPressMask | KeyReleaseMask | ExposureMask | FocusChangeMask;
-    const Window win = XCreateWindow(dpy, RootWindow(dpy, screen), x, y, w, h, 0, CopyFromParent, InputOutput,
-                                     CopyFromParent, CWBackPixel | CWOverrideRedirect | CWEventMask, &a);
-    const unsigned long pid = static_cast<unsigned long>(getpid());
-    XChangeProperty(dpy, win, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&pid), 1);
-    XMapRaised(dpy, win);
-    return win;
-}
 
 }  // namespace
 
@@ -91,8 +64,7 @@ int main(int argc, char** argv) {
         else if (k == "--out") out = v;
     }
     cv::setNumThreads(0);
-    std::signal(SIGTERM, on_signal);
-    std::signal(SIGINT, on_signal);
+    test_window::child::quit_on_signals();
 
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {

@@ -19,6 +19,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "skill_game/game.h"
+#include "test_window/child.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -27,23 +28,10 @@
 
 namespace {
 
-volatile std::sig_atomic_t quit = 0;
-void on_signal(int) { quit = 1; }
-
-double now_s() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-void write_atomic(const std::string& path, const std::string& text) {
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-}
+using test_window::child::make_window;
+using test_window::child::now_s;
+using test_window::child::quit;
+using test_window::child::write_atomic;
 
 }  // namespace
 
@@ -62,8 +50,7 @@ int main(int argc, char** argv) {
         else if (k == "--counter") counter = std::atoi(v) != 0;
     }
     cv::setNumThreads(0);
-    std::signal(SIGTERM, on_signal);
-    std::signal(SIGINT, on_signal);
+    test_window::child::quit_on_signals();
 
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
@@ -72,19 +59,10 @@ int main(int argc, char** argv) {
     }
     const int screen = DefaultScreen(dpy);
     const cv::Scalar bg(20, 20, 28);
-    XSetWindowAttributes a{};
-    a.background_pixel = (20ul << 16) | (20ul << 8) | 28ul;
-    a.override_redirect = True;
-    a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | ExposureMask | FocusChangeMask;
-    const Window win = XCreateWindow(dpy, RootWindow(dpy, screen), x, y, width, height, 0, CopyFromParent,
-                                     InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect | CWEventMask, &a);
-    const unsigned long pid = static_cast<unsigned long>(getpid());
-    XChangeProperty(dpy, win, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&pid), 1);
-    XStoreName(dpy, win, "skill game");
     Bool supported = False;
     XkbSetDetectableAutoRepeat(dpy, True, &supported);
-    XMapRaised(dpy, win);
+    const Window win = make_window(dpy, x, y, width, height, (20ul << 16) | (20ul << 8) | 28ul,
+                                   ButtonPressMask | ButtonReleaseMask, "skill game");
     XSync(dpy, False);
     std::printf("window %lu\n", static_cast<unsigned long>(win));
     std::fflush(stdout);
