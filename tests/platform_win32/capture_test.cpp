@@ -132,6 +132,22 @@ TEST(Capture, PartsOffEveryMonitorAreBlack) {
     EXPECT_EQ(first_mismatch(away, Box{all.left - 500, all.top - 400, all.left - 400, all.top - 350}, Rect{}), "");
 }
 
+TEST(Capture, ABoxOfTheSameSizeShowsNothingOfTheGrabBefore) {
+    // Grabs of one size reuse their bitmap: what lies off every monitor must still come back
+    // black after a grab that filled it with the pattern.
+    const Rect all = desktop();
+    const Rect corner{all.left, all.top, 100, 60};
+    TestWindow window{corner, WS_EX_TOPMOST};
+    ASSERT_TRUE(pump_until([&] { return window.paints > 0; }));
+    const Box on{all.left, all.top, all.left + 100, all.top + 60};
+    ASSERT_EQ(settled_mismatch(on, corner), "");
+    const Box partly_off{all.left - 50, all.top - 30, all.left + 50, all.top + 30};
+    EXPECT_EQ(first_mismatch(grab(partly_off), partly_off, corner), "");
+    const Box away{all.left - 500, all.top - 400, all.left - 400, all.top - 340};
+    EXPECT_EQ(first_mismatch(grab(away), away, Rect{}), "");
+    EXPECT_EQ(first_mismatch(grab(on), on, corner), "");
+}
+
 TEST(Capture, EmptyBoxWritesNothingAndInvertedBoxIsRefused) {
     std::uint8_t untouched = 0x77;
     pw::grab_into(Box{10, 10, 10, 50}, &untouched, 3);

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include <windows.h>
+
+#include "platform/bgrx.h"
 
 namespace platform::win32 {
 namespace {
@@ -15,17 +20,64 @@ BOOL CALLBACK add_monitor(HMONITOR, HDC, LPRECT area, LPARAM out) {
     return TRUE;
 }
 
-// Releases the GDI objects of one grab however it ends.
-struct Gdi {
-    HDC screen = nullptr;
+// The memory device and bitmap a grab copies into. The last one is kept for the next grab of
+// the same size: a new bitmap is fresh memory, mapped and zeroed, 100 times a second while
+// fishing. Never freed at exit; the system takes a process's GDI objects back.
+struct Surface {
     HDC memory = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ previous = nullptr;
-    ~Gdi() {
+    void* bits = nullptr;
+    int width = 0, height = 0;
+    Surface() = default;
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+    ~Surface() {
         if (previous) ::SelectObject(memory, previous);
         if (bitmap) ::DeleteObject(bitmap);
         if (memory) ::DeleteDC(memory);
-        if (screen) ::ReleaseDC(nullptr, screen);
+    }
+};
+
+std::mutex kept_mutex;
+Surface* kept = nullptr;
+
+std::unique_ptr<Surface> take_surface(HDC screen, int w, int h) {
+    {
+        std::lock_guard lock(kept_mutex);
+        if (kept != nullptr && kept->width == w && kept->height == h) return std::unique_ptr<Surface>(std::exchange(kept, nullptr));
+    }
+    auto s = std::make_unique<Surface>();
+    s->width = w;
+    s->height = h;
+    s->memory = ::CreateCompatibleDC(screen);
+    if (!s->memory) throw Error("grab: no memory device");
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;  // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    s->bitmap = ::CreateDIBSection(s->memory, &info, DIB_RGB_COLORS, &s->bits, nullptr, 0);
+    if (!s->bitmap || !s->bits) throw Error("grab: cannot make a bitmap of the box");
+    s->previous = ::SelectObject(s->memory, s->bitmap);
+    return s;
+}
+
+// Hands the surface back for the next grab, however this one ends.
+struct Lease {
+    std::unique_ptr<Surface> surface;
+    ~Lease() {
+        std::lock_guard lock(kept_mutex);
+        delete std::exchange(kept, surface.release());
+    }
+};
+
+struct ScreenDc {
+    HDC dc = ::GetDC(nullptr);
+    ~ScreenDc() {
+        if (dc) ::ReleaseDC(nullptr, dc);
     }
 };
 
@@ -48,55 +100,43 @@ void grab_into(const Box& box, std::uint8_t* rgb, std::size_t stride) {
     const int h = box.height();
     if (w == 0 || h == 0) return;
 
-    Gdi gdi;
-    gdi.screen = ::GetDC(nullptr);
-    if (!gdi.screen) throw Error("grab: no screen device");
-    gdi.memory = ::CreateCompatibleDC(gdi.screen);
-    if (!gdi.memory) throw Error("grab: no memory device");
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;  // top-down rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    gdi.bitmap = ::CreateDIBSection(gdi.memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!gdi.bitmap || !bits) throw Error("grab: cannot make a bitmap of the box");
-    gdi.previous = ::SelectObject(gdi.memory, gdi.bitmap);
+    const std::vector<Rect> screens = monitors();
+    ScreenDc screen;
+    if (!screen.dc) throw Error("grab: no screen device");
+    Lease lease{take_surface(screen.dc, w, h)};
+    Surface& surface = *lease.surface;
     const std::size_t row_bytes = static_cast<std::size_t>(w) * 4;
     // Black wherever no monitor lies: between monitors of different sizes, and off the desktop.
-    std::memset(bits, 0, row_bytes * static_cast<std::size_t>(h));
+    // A box on one monitor is all written by the copy.
+    const bool on_one = std::any_of(screens.begin(), screens.end(), [&](const Rect& m) {
+        return box.x0 >= m.left && box.y0 >= m.top && box.x1 <= m.left + m.width && box.y1 <= m.top + m.height;
+    });
+    if (!on_one) std::memset(surface.bits, 0, row_bytes * static_cast<std::size_t>(h));
 
     bool copied = false;
     bool refused = false;
-    for (const Rect& m : monitors()) {
+    for (const Rect& m : screens) {
         const int left = std::max(box.x0, m.left);
         const int top = std::max(box.y0, m.top);
         const int right = std::min(box.x1, m.left + m.width);
         const int bottom = std::min(box.y1, m.top + m.height);
         if (right <= left || bottom <= top) continue;
         // CAPTUREBLT takes layered windows too, so the grab is what the user sees.
-        if (::BitBlt(gdi.memory, left - box.x0, top - box.y0, right - left, bottom - top, gdi.screen,
-                     left, top, SRCCOPY | CAPTUREBLT)) {
+        if (::BitBlt(surface.memory, left - box.x0, top - box.y0, right - left, bottom - top, screen.dc, left,
+                     top, SRCCOPY | CAPTUREBLT)) {
             copied = true;
         } else {
             refused = true;
         }
     }
+    // A box on one monitor meets only that one: refused there, nothing of the last grab is
+    // handed out.
     if (refused && !copied) throw Error("grab: the system refused the screen copy");
     ::GdiFlush();
 
-    const auto* src = static_cast<const std::uint8_t*>(bits);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* in = src + row_bytes * static_cast<std::size_t>(y);
-        std::uint8_t* out = rgb + stride * static_cast<std::size_t>(y);
-        for (int x = 0; x < w; ++x, in += 4, out += 3) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-        }
-    }
+    const auto* src = static_cast<const std::uint8_t*>(surface.bits);
+    for (int y = 0; y < h; ++y)
+        pixels::bgrx_row_to_rgb(src + row_bytes * static_cast<std::size_t>(y), rgb + stride * static_cast<std::size_t>(y), w);
 }
 
 }  // namespace platform::win32

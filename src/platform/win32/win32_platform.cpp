@@ -39,7 +39,16 @@ public:
         grab_into(box, rgb.data, rgb.step[0]);
         return rgb;
     }
-    void grab_to(const Box& box, cv::Mat& out) override { out = grab(box); }
+    // Into the caller's buffer, kept from round to round.
+    void grab_to(const Box& box, cv::Mat& out) override {
+        if (box.x1 < box.x0 || box.y1 < box.y0) throw std::invalid_argument("grab: inverted box");
+        if (box.width() == 0 || box.height() == 0) {
+            out = cv::Mat();
+            return;
+        }
+        out.create(box.height(), box.width(), CV_8UC3);
+        grab_into(box, out.data, out.step[0]);
+    }
 
     void make_overlay(WindowId window, Rgb key) override { win32::make_overlay(window, key); }
     bool is_overlay(WindowId window) override { return win32::is_overlay(window); }

@@ -22,10 +22,6 @@
 
 #include <opencv2/imgproc.hpp>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
@@ -37,6 +33,7 @@
 #include <X11/extensions/shape.h>
 #include <xcb/xcb.h>
 
+#include "platform/bgrx.h"
 #include "platform/posix/fault_handler.h"
 #include "platform/posix/process.h"
 
@@ -390,25 +387,6 @@ struct X11Platform::Impl {
 
 namespace {
 
-#if defined(__x86_64__)
-// Four B, G, R, X pixels to four R, G, B ones per step; the store's last four bytes are
-// written over by the next step or the tail, so the loop stops while they still lie in the row.
-__attribute__((target("ssse3"))) int bgrx_to_rgb_ssse3(const std::uint8_t* src, std::uint8_t* out, int width) {
-    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-    int x = 0;
-    for (; x + 6 <= width; x += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(v, order));
-    }
-    return x;
-}
-
-bool has_ssse3() {
-    static const bool yes = __builtin_cpu_supports("ssse3");
-    return yes;
-}
-#endif
-
 // Copies an XImage into an RGB picture of its size.
 void image_to_rgb(XImage* img, cv::Mat dst) {
     if (img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xff0000 &&
@@ -418,30 +396,7 @@ void image_to_rgb(XImage* img, cv::Mat dst) {
         for (int y = 0; y < img->height; ++y) {
             const auto* src = reinterpret_cast<const std::uint8_t*>(img->data) +
                               static_cast<std::size_t>(y) * static_cast<std::size_t>(img->bytes_per_line);
-            auto* out = dst.ptr<std::uint8_t>(y);
-            int x = 0;
-#if defined(__x86_64__)
-            if (has_ssse3()) {
-                x = bgrx_to_rgb_ssse3(src, out, img->width);
-                src += 4 * x;
-                out += 3 * x;
-            }
-#endif
-            if constexpr (std::endian::native == std::endian::little) {
-                // B, G, R, X as one word; with red and blue swapped it is R, G, B and a fourth
-                // byte that the next pixel overwrites (the row's last pixel is done below).
-                for (; x + 1 < img->width; ++x, src += 4, out += 3) {
-                    std::uint32_t w = 0;
-                    std::memcpy(&w, src, 4);
-                    w = ((w & 0xffU) << 16) | (w & 0xff00U) | ((w >> 16) & 0xffU);
-                    std::memcpy(out, &w, 4);
-                }
-            }
-            for (; x < img->width; ++x, src += 4, out += 3) {
-                out[0] = src[2];
-                out[1] = src[1];
-                out[2] = src[0];
-            }
+            pixels::bgrx_row_to_rgb(src, dst.ptr<std::uint8_t>(y), img->width);
         }
         return;
     }
