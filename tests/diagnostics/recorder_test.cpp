@@ -1,6 +1,7 @@
 // The picture recorder on a fake clock: what it keeps, when it starts a report, what a report
 // carries, and what its worker posts for each outcome.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,21 @@ namespace {
 
 using namespace recorder_test;
 using diagnostics::Recorder;
+
+// The pictures a quarter second apart, to a recorder of their own with consent: the index of
+// the one that started a report (-1 when none did) and the report's reason.
+std::pair<int, std::string> first_report(const std::vector<core::Json>& metas) {
+    core::FakeClock own{1000.0, 1.7e9};
+    auto s = std::make_shared<Sender>();
+    Recorder r(s->fn(), own);
+    r.consent(true);
+    for (std::size_t i = 0; i < metas.size(); ++i) {
+        if (i) own.advance(0.25);
+        r.observe(picture(64, 32), metas[i]);
+        if (r.pending()) return {static_cast<int>(i), r.pending()->reason};
+    }
+    return {-1, ""};
+}
 
 class RecorderTest : public testing::Test {
 protected:
@@ -121,19 +137,10 @@ TEST_F(RecorderTest, UnreadableBadgesStartAReportAfterHalfASecond) {
         {"no candidates", {meta(true, 0), meta(true, 0), meta(true, 0)}, -1},
     };
     for (const Case& c : cases) {
-        core::FakeClock own{1000.0, 1.7e9};
-        auto s = std::make_shared<Sender>();
-        Recorder r(s->fn(), own);
-        r.consent(true);
-        int started = -1;
-        for (std::size_t i = 0; i < c.metas.size(); ++i) {
-            if (i) own.advance(0.25);
-            r.observe(picture(64, 32), c.metas[i]);
-            if (started < 0 && r.pending()) started = static_cast<int>(i);
-        }
+        const auto [started, reason] = first_report(c.metas);
         EXPECT_EQ(started, c.starts_at) << c.what;
         if (started >= 0) {
-            EXPECT_EQ(r.pending()->reason, "unreadable_prompt") << c.what;
+            EXPECT_EQ(reason, "unreadable_prompt") << c.what;
         }
     }
 }
@@ -152,19 +159,10 @@ TEST_F(RecorderTest, ALetterStillReadAfterItsKeyStartsAReportAfterThreeQuarters)
                                       meta(true, 1, "W", nullptr)}, -1},
     };
     for (const Case& c : cases) {
-        core::FakeClock own{1000.0, 1.7e9};
-        auto s = std::make_shared<Sender>();
-        Recorder r(s->fn(), own);
-        r.consent(true);
-        int started = -1;
-        for (std::size_t i = 0; i < c.metas.size(); ++i) {
-            if (i) own.advance(0.25);
-            r.observe(picture(64, 32), c.metas[i]);
-            if (started < 0 && r.pending()) started = static_cast<int>(i);
-        }
+        const auto [started, reason] = first_report(c.metas);
         EXPECT_EQ(started, c.starts_at) << c.what;
         if (started >= 0) {
-            EXPECT_EQ(r.pending()->reason, "prompt_persisted_after_input") << c.what;
+            EXPECT_EQ(reason, "prompt_persisted_after_input") << c.what;
         }
     }
     // A different letter at t + 0.5, itself pressed, restarts the stretch from there.

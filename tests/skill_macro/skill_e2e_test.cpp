@@ -146,6 +146,39 @@ protected:
     bool run_until(const std::function<bool()>& done, double seconds) { return in->run_until(done, seconds); }
     void run_for(double seconds) { in->run_until([] { return false; }, seconds); }
 
+    // The program, started on a settings file of `record` with the rows of a game of size `s`.
+    skill_macro::SkillPanel& start_program(const Size& s, json record) {
+        const skill_game::Layout l = skill_game::layout(s.width, s.height);
+        auto area = [&](const cv::Rect& r) {
+            return json::array({double(r.x) / s.width, double(r.y) / s.height, double(r.width) / s.width,
+                                double(r.height) / s.height});
+        };
+        record["rois"] = {{"a", area(l.row_a)}, {"b", area(l.row_b)}};
+        core::write_file_atomic(dir / "data" / "skill-macro.json", record.dump());
+        bot::App::Options options;
+        options.root_path = in->unique_name(".skille2e");
+        app = std::make_unique<bot::App>(*os, *in, dialogs, core::system_clock(), dir / "data", options);
+        return *app->skill;
+    }
+    // The skill game at `s`, its score in the test's folder.
+    bool spawn_game(TestWindow& game, const Size& s, std::vector<std::string> more = {}) {
+        game.file = dir / "score.json";
+        std::vector<std::string> args{PELQ_BINARY_DIR "/tests/skill_macro/pelq_skill_game",
+                                      "--width", std::to_string(s.width), "--height", std::to_string(s.height),
+                                      "--x", std::to_string(s.x), "--y", std::to_string(s.y), "--out", game.file.string()};
+        args.insert(args.end(), more.begin(), more.end());
+        return test_window::spawn(game, args);
+    }
+    // Until the run has begun, with the game kept in front (a window of ours may come up).
+    bool runs_with_game_in_front(const skill_macro::SkillPanel& tab, const TestWindow& game) {
+        return run_until(
+            [&] {
+                if (os->foreground_window() != game.window) focus(game.window);
+                return tab.running;
+            },
+            10);
+    }
+
     tk::Interp* in = nullptr;
     Display* dpy = nullptr;
     std::unique_ptr<platform::Platform> os;
@@ -157,29 +190,14 @@ protected:
 
 TEST_P(SkillEndToEnd, PlaysTheSkillBarAndLeavesNothingHeld) {
     const Size s = GetParam();
-    const skill_game::Layout l = skill_game::layout(s.width, s.height);
-    auto area = [&](const cv::Rect& r) {
-        return json::array({double(r.x) / s.width, double(r.y) / s.height, double(r.width) / s.width,
-                            double(r.height) / s.height});
-    };
-    json record = json::parse(core::dump(skill_presets::to_json(plan())));
-    record["rois"] = {{"a", area(l.row_a)}, {"b", area(l.row_b)}};
-    core::write_file_atomic(dir / "data" / "skill-macro.json", record.dump());
-
-    bot::App::Options options;
-    options.root_path = in->unique_name(".skille2e");
-    app = std::make_unique<bot::App>(*os, *in, dialogs, core::system_clock(), dir / "data", options);
-    skill_macro::SkillPanel& tab = *app->skill;
+    skill_macro::SkillPanel& tab = start_program(s, json::parse(core::dump(skill_presets::to_json(plan()))));
     ASSERT_EQ(tab.rois.size(), 2u) << tab.status.get();
     ASSERT_EQ(tab.orders[Slot::Q].get(), "1");
     tab.preview.set(false);  // the trial box is ticked at every start
     in->update();
 
     TestWindow game;
-    game.file = dir / "score.json";
-    ASSERT_TRUE(test_window::spawn(game, {PELQ_BINARY_DIR "/tests/skill_macro/pelq_skill_game", "--width", std::to_string(s.width),
-                             "--height", std::to_string(s.height), "--x", std::to_string(s.x), "--y",
-                             std::to_string(s.y), "--out", game.file.string()}));
+    ASSERT_TRUE(spawn_game(game, s));
     // A window of another program, away from the game, to take the focus for a while.
     XSetWindowAttributes a{};
     a.override_redirect = True;
@@ -191,13 +209,7 @@ TEST_P(SkillEndToEnd, PlaysTheSkillBarAndLeavesNothingHeld) {
     keys(true);
     ASSERT_TRUE(run_until([&] { return tab.start_at != 0; }, 5)) << tab.status.get();
     keys(false);
-    ASSERT_TRUE(run_until(
-        [&] {
-            if (os->foreground_window() != game.window) focus(game.window);
-            return tab.running;
-        },
-        10))
-        << tab.status.get();
+    ASSERT_TRUE(runs_with_game_in_front(tab, game)) << tab.status.get();
     // The keys the test pressed to start are not the run's.
     const double run_from = game.read().value("t", 0.0);
 
@@ -333,10 +345,6 @@ TEST_P(SkillEndToEnd, PlaysTheSkillBarAndLeavesNothingHeld) {
 TEST_P(SkillEndToEnd, ACounterSetUpInTheDialogDecidesTheCtrlTaps) {
     const Size s = GetParam();
     const skill_game::Layout l = skill_game::layout(s.width, s.height);
-    auto area = [&](const cv::Rect& r) {
-        return json::array({double(r.x) / s.width, double(r.y) / s.height, double(r.width) / s.width,
-                            double(r.height) / s.height});
-    };
     skill_presets::SavedSettings only;
     for (Slot k : skill_core::SLOTS) {
         skill_presets::SavedSlot e{k, k == Slot::K1 ? 1 : 0, false, {}};
@@ -345,23 +353,13 @@ TEST_P(SkillEndToEnd, ACounterSetUpInTheDialogDecidesTheCtrlTaps) {
     }
     only.gap = 0.3;
     only.round_pause = 0.5;
-    json record = json::parse(core::dump(skill_presets::to_json(only)));
-    record["rois"] = {{"a", area(l.row_a)}, {"b", area(l.row_b)}};
-    core::write_file_atomic(dir / "data" / "skill-macro.json", record.dump());
-
-    bot::App::Options options;
-    options.root_path = in->unique_name(".skille2e");
-    app = std::make_unique<bot::App>(*os, *in, dialogs, core::system_clock(), dir / "data", options);
-    skill_macro::SkillPanel& tab = *app->skill;
+    skill_macro::SkillPanel& tab = start_program(s, json::parse(core::dump(skill_presets::to_json(only))));
     ASSERT_EQ(tab.rois.size(), 2u) << tab.status.get();
     tab.preview.set(false);
     in->update();
 
     TestWindow game;
-    game.file = dir / "score.json";
-    ASSERT_TRUE(test_window::spawn(game, {PELQ_BINARY_DIR "/tests/skill_macro/pelq_skill_game", "--width", std::to_string(s.width),
-                             "--height", std::to_string(s.height), "--x", std::to_string(s.x), "--y",
-                             std::to_string(s.y), "--out", game.file.string(), "--counter", "1"}));
+    ASSERT_TRUE(spawn_game(game, s, {"--counter", "1"}));
     const cv::Rect counter(s.x + l.counter.x, s.y + l.counter.y, l.counter.width, l.counter.height);
     // Our own windows must not cover the counter, or the grabs would read them.
     auto clear_of = [&](const tk::Widget& w) {
@@ -409,13 +407,7 @@ TEST_P(SkillEndToEnd, ACounterSetUpInTheDialogDecidesTheCtrlTaps) {
     // The run.
     tab.start();
     ASSERT_NE(tab.start_at, 0) << tab.status.get();
-    ASSERT_TRUE(run_until(
-        [&] {
-            if (os->foreground_window() != game.window) focus(game.window);
-            return tab.running;
-        },
-        10))
-        << tab.status.get();
+    ASSERT_TRUE(runs_with_game_in_front(tab, game)) << tab.status.get();
     const double run_from = game.read().value("t", 0.0);
     run_for(10.0);
     ASSERT_TRUE(tab.running) << tab.status.get();
