@@ -104,12 +104,13 @@ double percentile(std::vector<double> values, double q) {
     return at_lo + (p - lo) * (at_hi - at_lo);
 }
 
-}  // namespace
-
-namespace {
-
+double smallest_ring_radius(double scale) { return 28 * scale; }
 double largest_ring_radius(double scale) { return 47 * scale; }
 double ring_spread(double scale) { return 2.2 * scale + 1; }
+
+// The index of the ninetieth percentile among n sorted values, as percentile() takes it: the
+// values up to it must lie within the spread for a ring.
+double ninetieth(std::size_t n) { return std::floor(0.9 * static_cast<double>(n - 1)); }
 
 }  // namespace
 
@@ -120,7 +121,7 @@ double most_ring_pixels(double scale) {
     // radius r are then at most 4 pi r (t + h). The spread is widened a hair for rounding.
     const double h = std::numbers::sqrt2 / 2;
     const double t = ring_spread(scale) + 1e-6;
-    if (!(28 * scale > t + h)) return std::numeric_limits<double>::infinity();
+    if (!(smallest_ring_radius(scale) > t + h)) return std::numeric_limits<double>::infinity();
     return 4 * std::numbers::pi * largest_ring_radius(scale) * (t + h);
 }
 
@@ -150,7 +151,7 @@ std::optional<RingFit> fit_ring(const std::vector<cv::Point2d>& points, double s
     const double r2 = (*solved)[2] + cx * cx + cy * cy;
     if (!(r2 > 0)) return std::nullopt;
     const double radius = std::sqrt(r2);
-    if (!(28 * scale < radius && radius < largest_ring_radius(scale))) return std::nullopt;
+    if (!(smallest_ring_radius(scale) < radius && radius < largest_ring_radius(scale))) return std::nullopt;
 
     const double limit = ring_spread(scale);
     // A filled disc is turned down here, from squared distances alone: when the points that
@@ -159,7 +160,7 @@ std::optional<RingFit> fit_ring(const std::vector<cv::Point2d>& points, double s
     {
         const double outer = (radius + limit) * (radius + limit) * (1 + 1e-9);
         const double inner = radius > limit ? (radius - limit) * (radius - limit) * (1 - 1e-9) : -1.0;
-        const auto lo = static_cast<int>(std::floor(0.9 * static_cast<double>(n - 1)));
+        const auto lo = static_cast<int>(ninetieth(static_cast<std::size_t>(n)));
         int off = 0;
         for (const auto& p : points) {
             const double dx = p.x - cx, dy = p.y - cy;
@@ -256,8 +257,7 @@ std::optional<std::string> detect_prompt_in(const cv::Mat& rgb, const cv::Mat& y
         }
         // Too many pixels for nine tenths of them to lie within any ring (a filled disc): the
         // fit would refuse them.
-        const auto n = static_cast<double>(points.size());
-        if (n > 0 && std::floor(0.9 * (n - 1)) + 1 > most_ring_pixels(scale)) continue;
+        if (!points.empty() && ninetieth(points.size()) + 1 > most_ring_pixels(scale)) continue;
         const auto ring = fit_ring(points, scale);
         if (!ring) continue;
         const bool seen = std::any_of(centers_seen.begin(), centers_seen.end(), [&](const auto& o) {

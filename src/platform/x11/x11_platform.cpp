@@ -12,7 +12,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -265,21 +264,8 @@ struct X11Platform::Impl {
 
     // One property of a window as 32-bit items; empty when absent or the window is gone.
     std::vector<unsigned long> property32(Window w, Atom property, Atom type) {
-        std::vector<unsigned long> out;
-        if (w == 0) return out;
-        ErrorScope scope(dpy);
-        Atom actual = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const int rc = XGetWindowProperty(dpy, w, property, 0, 1024, False, type, &actual, &format,
-                                          &count, &after, &data);
-        if (rc == Success && scope.replied() == 0 && data != nullptr && format == 32) {
-            auto* items = reinterpret_cast<unsigned long*>(data);  // Xlib widens to long
-            out.assign(items, items + count);
-        }
-        if (data != nullptr) XFree(data);
-        return out;
+        if (w == 0) return {};
+        return items32(xc, ask_property(xc, w, property, type));
     }
 
     // The ancestor of `w` that is a child of the root (the frame under a window manager, Tk's
@@ -842,9 +828,9 @@ void X11Platform::grab_to(const Box& box, cv::Mat& out) {
         if (!size) throw Error("screen grab: cannot read the root window's size");
         return std::pair<unsigned, unsigned>{size.reply->width, size.reply->height};
     };
-    if (conn.root_w == 0) std::tie(conn.root_w, conn.root_h) = desktop_size(xcb_get_geometry(xc, root));
     // The desktop's size is asked along with the picture, one trip for both; should it have
-    // changed since the last grab, the picture is taken again within the new size.
+    // changed since the last grab (or be unknown, before the first), the picture is taken
+    // again within the new size.
     for (int attempt = 0;; ++attempt) {
         const auto asked = xcb_get_geometry(xc, root);
         std::string failure;
