@@ -8,14 +8,19 @@ the same CA for another host name, and a certificate for 127.0.0.1 from a second
 Listens with each on a port of its own, keeps one more port bound but not listening (so a
 connection to it is refused), and writes the ports to FOLDER/ports.json once all are ready.
 
-Every request is appended to FOLDER/requests.jsonl: listener, method, path, headers (in order)
-and the body. The answer for a path comes from FOLDER/plan.json, read at each request:
-{"/path": {"status": 200, "body": "...", "size": n, "headers": {k: v}, "delay": s, "stall": s}}
+Every request is appended to FOLDER/requests.jsonl: listener, connection (numbered from 1 in
+the order the server accepted them), method, path, headers (in order) and the body. The answer
+for a path comes from FOLDER/plan.json, read at each request:
+{"/path": {"status": 200, "body": "...", "size": n, "headers": {k: v}, "delay": s, "stall": s,
+           "keep_alive": true}}
 "size" pads the body to n bytes as one JSON text; "delay" waits before the status line, "stall"
-after the headers. Unplanned paths answer 200 {"ok": true, "id": "0123456789ab"}.
+after the headers. Every answer closes its connection, unless "keep_alive" leaves it open for a
+client that would send another request on it. Unplanned paths answer 200
+{"ok": true, "id": "0123456789ab"}.
 
 Ends when its standard input closes (the test that started it is gone) or after 15 minutes.
 """
+import itertools
 import json
 import os
 import socket
@@ -28,6 +33,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 FOLDER = sys.argv[1]
 LOCK = threading.Lock()
+CONNECTIONS = itertools.count(1)
 
 
 def run(*args):
@@ -69,12 +75,17 @@ def plan_for(path):
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
+    def setup(self):
+        super().setup()
+        with LOCK:
+            self.number = next(CONNECTIONS)
+
     def log_message(self, *args):
         pass
 
     def record(self, body):
-        entry = {"listener": self.server.name, "method": self.command, "path": self.path,
-                 "headers": [[k, v] for k, v in self.headers.items()], "body": body.decode("latin-1")}
+        entry = {"listener": self.server.name, "connection": self.number, "method": self.command,
+                 "path": self.path, "headers": [[k, v] for k, v in self.headers.items()], "body": body.decode("latin-1")}
         with LOCK, open(os.path.join(FOLDER, "requests.jsonl"), "a") as f:
             f.write(json.dumps(entry) + "\n")
 
@@ -94,7 +105,8 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header(k, v)
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(text)))
-        self.send_header("Connection", "close")
+        if not plan.get("keep_alive"):
+            self.send_header("Connection", "close")
         self.end_headers()
         self.wfile.flush()
         time.sleep(float(plan.get("stall", 0)))
