@@ -1,8 +1,11 @@
 // WinHTTP against the loopback TLS server of tests/https_server/serve.py, which scripts/test-win32
 // starts on the Linux side and names in PELQ_HTTPS_DIR. The same cases as the Linux client's.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,14 @@ protected:
         r.timeout_seconds = 5;
         return r;
     }
+    // The server's record of each request so far, one JSON text each, oldest first.
+    std::vector<std::string> requests() const {
+        std::vector<std::string> out;
+        std::istringstream lines(read_all(folder_ + "\\requests.jsonl"));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) out.push_back(line);
+        return out;
+    }
     int send(const HttpsRequest& r, std::string* body = nullptr, std::size_t limit = 1 << 20) {
         std::string got;
         const int status = client_->send(r, [&](std::string_view piece) {
@@ -93,6 +104,31 @@ TEST_F(WinHttps, APostArrivesAsSentAndItsAnswerIsRead) {
     EXPECT_NE(seen.find("[\"Authorization\", \"Bearer t\"]"), std::string::npos) << seen;
     EXPECT_NE(seen.find("[\"User-Agent\", \"probe/1\"]"), std::string::npos) << seen;
     EXPECT_NE(seen.find("\"body\": \"{\\\"a\\\": \\\"\\\\u0e01\\\"}\""), std::string::npos) << seen;
+}
+
+// Nothing of one request carries over to the next: no cookie, no connection, no user agent of
+// the client's own (the update's requests send none).
+TEST_F(WinHttps, EachRequestStandsAlone) {
+    plan("{\"/first\": {\"keep_alive\": true, \"headers\": {\"Set-Cookie\": \"visit=1; Path=/\"}},"
+         " \"/second\": {\"keep_alive\": true}}");
+    const std::size_t before = requests().size();
+    EXPECT_EQ(send(get("/first")), 200);
+    EXPECT_EQ(send(get("/second")), 200);
+    const auto seen = requests();
+    ASSERT_EQ(seen.size(), before + 2);
+    const auto connection = [](const std::string& entry) {
+        const std::string key = "\"connection\": ";
+        const auto at = entry.find(key);
+        return at == std::string::npos ? -1 : std::atoi(entry.c_str() + at + key.size());
+    };
+    EXPECT_NE(connection(seen[before]), -1) << seen[before];
+    EXPECT_NE(connection(seen[before]), connection(seen[before + 1])) << seen[before] << "\n" << seen[before + 1];
+    for (std::string entry : {seen[before], seen[before + 1]}) {
+        std::transform(entry.begin(), entry.end(), entry.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        EXPECT_EQ(entry.find("[\"cookie\", "), std::string::npos) << entry;
+        EXPECT_EQ(entry.find("[\"user-agent\", "), std::string::npos) << entry;
+    }
 }
 
 TEST_F(WinHttps, RedirectsAndErrorsComeBackAsTheirStatusUnread) {

@@ -1,6 +1,7 @@
-// HTTPS on Windows: WinHTTP, one session per client, certificates and host names checked by
-// the system against the Windows certificate store. Redirects are never followed: a 3xx comes
-// back as its status.
+// HTTPS on Windows: WinHTTP, certificates and host names checked by the system against the
+// Windows certificate store. Each request stands alone: a session and a connection of its own,
+// no cookies, no user agent but one the request names. Redirects are never followed: a 3xx
+// comes back as its status.
 #include <windows.h>
 #include <wincrypt.h>
 #include <winhttp.h>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -85,9 +85,6 @@ std::vector<std::vector<BYTE>> pem_certificates(const std::string& pem) {
 class WinHttps final : public Https {
 public:
     explicit WinHttps(std::vector<std::vector<BYTE>> extra_roots) : extra_roots_(std::move(extra_roots)) {}
-    ~WinHttps() override {
-        if (session_) ::WinHttpCloseHandle(session_);
-    }
 
     int send(const HttpsRequest& request, const HttpsSink& sink) override {
         if (request.method != "GET" && request.method != "POST")
@@ -105,14 +102,19 @@ public:
         path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
         if (path.empty()) path = L"/";
 
-        HINTERNET session = this->session();
-        Handle connection(::WinHttpConnect(session, host.c_str(), parts.nPort, 0));
+        const Handle session(open_session());
+        Handle connection(::WinHttpConnect(session.h, host.c_str(), parts.nPort, 0));
         if (!connection.h) fail("WinHttpConnect");
         const std::wstring verb = widen(request.method);
         Handle req(::WinHttpOpenRequest(connection.h, verb.c_str(), path.c_str(), nullptr, WINHTTP_NO_REFERER,
                                         WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
         if (!req.h) fail("WinHttpOpenRequest");
 
+        // A stored cookie would go out with a later request, and an idle connection can be kept
+        // past its session (Wine pools them per process) and carry a later request.
+        DWORD disabled = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_KEEP_ALIVE;
+        if (!::WinHttpSetOption(req.h, WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled))
+            fail("WinHttpSetOption(cookies and keep-alive off)");
         DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
         if (!::WinHttpSetOption(req.h, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never))
             fail("WinHttpSetOption(redirect policy)");
@@ -177,18 +179,17 @@ private:
         }
     }
 
-    // The one session, opened by the first request of any thread.
-    HINTERNET session() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (session_) return session_;
-        HINTERNET s = ::WinHttpOpen(L"Pelq", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+    // A session for one request, so no state of a session carries over. No agent name: no
+    // User-Agent header goes out unless the request names one.
+    static HINTERNET open_session() {
+        HINTERNET s = ::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                     WINHTTP_NO_PROXY_BYPASS, 0);
         // Windows before 8.1 lacks the automatic proxy type.
         if (!s)
-            s = ::WinHttpOpen(L"Pelq", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+            s = ::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                              WINHTTP_NO_PROXY_BYPASS, 0);
         if (!s) fail("WinHttpOpen");
-        session_ = s;
-        return session_;
+        return s;
     }
 
     // For a client with extra roots: the server's chain must end at one of them, or be good
@@ -246,8 +247,6 @@ private:
     }
 
     const std::vector<std::vector<BYTE>> extra_roots_;
-    std::mutex mutex_;
-    HINTERNET session_ = nullptr;
 };
 
 }  // namespace
