@@ -69,6 +69,23 @@ TEST_F(HttpsTest, PostSendsItsBodyAndHeadersAsGivenAndReadsTheAnswer) {
     EXPECT_EQ(test_https::Server::header(seen, "Expect"), "<absent>");
 }
 
+// Nothing of one request carries over to the next: no cookie, no connection, no user agent of
+// the client's own (the update's requests send none).
+TEST_F(HttpsTest, EachRequestStandsAlone) {
+    server_->plan("/first", {{"keep_alive", true}, {"headers", {{"Set-Cookie", "visit=1; Path=/"}}}});
+    server_->plan("/second", {{"keep_alive", true}});
+    const std::size_t before = server_->requests().size();
+    EXPECT_EQ(send(get("/first")), 200);
+    EXPECT_EQ(send(get("/second")), 200);
+    const auto seen = server_->requests();
+    ASSERT_EQ(seen.size(), before + 2);
+    EXPECT_NE(seen[before]["connection"], seen[before + 1]["connection"]);
+    for (const auto& entry : {seen[before], seen[before + 1]}) {
+        EXPECT_EQ(test_https::Server::header(entry, "Cookie"), "<absent>") << entry.dump();
+        EXPECT_EQ(test_https::Server::header(entry, "User-Agent"), "<absent>") << entry.dump();
+    }
+}
+
 TEST_F(HttpsTest, GetReadsTheWholeBody) {
     server_->plan("/big", {{"size", 200000}});
     std::string body;
