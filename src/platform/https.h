@@ -42,8 +42,9 @@ public:
     virtual int send(const HttpsRequest& request, const HttpsSink& sink) = 0;
 };
 
-// The process's client: made on first use, its TLS context (WinHTTP session) shared by every
-// request. Throws HttpsError when the TLS library cannot start.
+// The process's client, made on first use. Only the trusted roots are kept (read once, for
+// every request); connections, cookies and WinHTTP sessions are each request's own. Throws
+// HttpsError when the TLS library cannot start.
 Https& system_https();
 
 }  // namespace platform
