@@ -430,6 +430,8 @@ void App::tick() {
 }
 
 void App::start() {
+    // While the update window is open a start changes nothing, not even the status line.
+    if (updating) return;
     if (skill && skill->blocks_fishing()) {
         put_status(*this, SKILL_BLOCKS_TEXT);
         return;
@@ -438,7 +440,6 @@ void App::start() {
         put_status(*this, FOOD_BLOCKS_TEXT);
         return;
     }
-    if (updating) return;
     try {
         bounds();
         stop();

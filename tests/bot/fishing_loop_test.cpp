@@ -2,6 +2,7 @@
 // area, start/stop and the countdown, and whole ticks on drawn minigame pictures.
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <random>
 #include <filesystem>
 
@@ -16,9 +17,11 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "diagnostics/recorder.h"
+#include "food_water/food_panel.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/https.h"
 #include "service_client/client.h"
+#include "skill_macro/skill_panel.h"
 #include "tk/fake_dialogs.h"
 #include "tk/testing.h"
 
@@ -292,6 +295,36 @@ TEST_F(FishingLoop, StartChecksTheAreaWritesConfigAndCountsDown) {
     app->start();
     EXPECT_EQ(app->status.get(), bot::STOPPED_TEXT);
     EXPECT_EQ(app->start_at, 0);
+}
+
+// With the update window open F9 does nothing at all: the hold-off texts of the other
+// features must not reach the status line either.
+TEST_F(FishingLoop, F9WhileUpdatingChangesNothingWhateverHoldsTheGame) {
+    struct Case {
+        const char* holder;
+        std::function<void(bool)> hold;
+    };
+    const Case cases[] = {
+        {"nothing", [](bool) {}},
+        {"a food/water item use", [&](bool on) { app->food->control.block_until = on ? clock.monotonic() + 15 : 0; }},
+        {"a held item key", [&](bool on) { app->food->held = on ? std::optional<int>(47) : std::nullopt; }},
+        {"an Auto Skill run", [&](bool on) { app->skill->running = on; }},
+    };
+    for (const auto& c : cases) {
+        c.hold(true);
+        app->updating = true;
+        app->status.set("update window open");
+        press_f9();
+        tick();  // F9 seen up before the next case presses it
+        EXPECT_EQ(app->status.get(), "update window open") << c.holder;
+        EXPECT_EQ(app->start_at, 0) << c.holder;
+        EXPECT_FALSE(app->running) << c.holder;
+        EXPECT_FALSE(fs::exists(dir / "config.json")) << c.holder;
+        app->updating = false;
+        c.hold(false);
+    }
+    press_f9();  // once the window is gone F9 starts again
+    EXPECT_NE(app->start_at, 0);
 }
 
 TEST_F(FishingLoop, ACountdownEndingOnOurWindowOrOnNoneIsRefusedAndTheNextStartWorks) {
