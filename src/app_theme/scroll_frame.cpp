@@ -136,9 +136,14 @@ void ScrollFrame::wheel(const tk::Event& event, bool sideways) {
     const std::string cls = in.call({"winfo", "class", under}).str();
     // These scroll themselves.
     if (cls == "TCombobox" || cls == "TSpinbox" || cls == "Listbox" || cls == "Text") return;
+    // A window of its own, such as a combo box's drop-down, may be named under a tab's widget
+    // without being part of the tab.
+    const std::string window = in.call({"winfo", "toplevel", under}).str();
 
     for (ScrollFrame* sf : frames) {
-        if (!inside(under, sf->frame_.path()) || !sf->frame_.winfo("ismapped").to_bool()) continue;
+        if (!inside(under, sf->frame_.path()) || inside(window, sf->frame_.path()) ||
+            !sf->frame_.winfo("ismapped").to_bool())
+            continue;
         const int notches = std::max(1, core::round_int(std::abs(event.delta) / 120.0));
         const int steps = event.delta > 0 ? -3 * notches : 3 * notches;
         sf->canvas_.call({sideways ? "xview" : "yview", "scroll", steps, "units"});

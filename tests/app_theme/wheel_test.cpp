@@ -94,4 +94,29 @@ TEST_F(WheelGui, WidgetsWithTheirOwnWheelAndOtherWindowsAreLeftAlone) {
     other.destroy();
 }
 
+// The drop-down of a combo box is a toplevel of its own whose path lies under the combo box,
+// so inside the tab by name only; its scroll bar (12 values, 10 shown) is no widget of the tab.
+TEST_F(WheelGui, AnOpenDropDownIsNotTheTab) {
+    auto combo = targets[0].make("ttk::combobox", "", {"-state", "readonly"});
+    std::vector<tk::Obj> values;
+    for (int i = 1; i <= 12; ++i) values.emplace_back(i);
+    combo.configure({"-values", tk::Obj::list(values)});
+    combo.place({"-x", 0, "-y", 0});
+    in->update();
+    in->call({"ttk::combobox::Post", combo.path()});
+    const std::string popdown = combo.path() + ".popdown";
+    ASSERT_TRUE(wait_for([&] { return in->call({"winfo", "viewable", popdown}).to_bool(); }));
+    in->update();
+    const tk::Widget list(*in, popdown + ".f.l");
+    const tk::Widget bar(*in, popdown + ".f.sb");
+    ASSERT_EQ(bar.winfo("manager").str(), "grid");
+
+    wheel(bar, -120);
+    wheel(list, -120);
+    EXPECT_EQ(top_of(0), 0);
+    // Tk's own bindings still move the list.
+    EXPECT_GT(list.call({"yview"}).to_list().at(0).to_double(), 0.0);
+    in->call({"ttk::combobox::Unpost", combo.path()});
+}
+
 }  // namespace
