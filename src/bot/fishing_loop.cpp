@@ -212,43 +212,43 @@ void draw_preview(App& app, const Frame& f) {
     app.last_preview = f.now;
 }
 
-core::Json optional_text(const std::optional<std::string>& s) { return s ? core::Json(*s) : core::Json(nullptr); }
-
-// The record that goes to the picture recorder with this round's grab.
-core::Json frame_meta(App& app, const Frame& f) {
-    core::Json m = core::Json::object();
+// What this round read, for the picture recorder's record of its grab.
+FrameFacts frame_facts(App& app, const Frame& f) {
+    FrameFacts facts;
     if (f.prompt_info) {
-        m["candidate_count"] = f.prompt_info->candidate_count;
-        m["best_score"] = f.prompt_info->best_score;
-        m["margin"] = f.prompt_info->margin;
-        m["best_label"] = optional_text(f.prompt_info->best_label);
+        const key_prompts::Diagnostic& d = *f.prompt_info;
+        facts.prompt_info = core::Json{{"candidate_count", d.candidate_count},
+                                       {"best_score", d.best_score},
+                                       {"margin", d.margin},
+                                       {"best_label", d.best_label ? core::Json(*d.best_label) : core::Json(nullptr)}};
     }
-    const bool preview = app.preview_only.get();
-    m["label"] = optional_text(f.prompt);
-    m["latched"] = optional_text(app.prompt_latch.sent);
-    m["input_reason"] = preview ? "preview_no_input" : f.pending ? "sent" : f.prompt ? "latched_already_sent" : "no_accepted_label";
-    m["rail"] = f.rail;
-    m["checkpoint"] = f.checkpoint;
-    m["preview"] = preview;
-    m["mode"] = app.mode.get();
-    m["character"] = app.character.get();
+    facts.label = f.prompt;
+    facts.latched = app.prompt_latch.sent;
+    facts.preview = app.preview_only.get();
+    facts.input_reason = input_reason(facts.preview, f.pending.has_value(), f.prompt.has_value());
+    facts.rail = f.rail;
+    facts.checkpoint = f.checkpoint;
+    facts.mode = app.mode.get();
+    facts.character = app.character.get();
     const int band = PROMPT_BANDS * f.area.height;
-    m["capture_roi"] = {f.area.left, f.area.top - band, f.area.width, f.area.height + band};
-    m["game_client"] = app.last_client_rect ? core::Json{app.last_client_rect->first, app.last_client_rect->second}
-                                            : core::Json(nullptr);
-    m["dpi_scale"] = app.dpi_scale;
-    m["dpi_aware"] = app.dpi_ok;
-    m["screen_size"] = {app.screen_dimensions[0], app.screen_dimensions[1]};
-    m["dpi"] = app.game ? core::Json(app.user.window_dpi(*app.game).value_or(96)) : core::Json(nullptr);
-    m["capture_ms"] = core::round_places((f.decision_time - f.capture_start) * 1000.0, 2);
-    return m;
+    facts.capture_left = f.area.left;
+    facts.capture_top = f.area.top - band;
+    facts.capture_width = f.area.width;
+    facts.capture_height = f.area.height + band;
+    facts.game_client = app.last_client_rect;
+    facts.dpi_scale = app.dpi_scale;
+    facts.dpi_aware = app.dpi_ok;
+    facts.screen_size = {app.screen_dimensions[0], app.screen_dimensions[1]};
+    if (app.game) facts.dpi = app.user.window_dpi(*app.game).value_or(96);
+    facts.capture_seconds = f.decision_time - f.capture_start;
+    return facts;
 }
 
 // With consent, the grab and its record go to the recorder; its failure never ends the round.
 void frame_report(App& app, const Frame& f) {
     if (!app.recorder || !app.recorder->enabled()) return;
     try {
-        app.recorder->observe(f.capture, frame_meta(app, f));
+        app.recorder->observe(f.capture, frame_meta(frame_facts(app, f)));
     } catch (const std::exception& e) {
         app.diagnostic_status.set(std::string("เก็บภาพรายงานไม่ได้: ") + e.what());
     }
