@@ -104,9 +104,9 @@ protected:
         os.set_key(platform::VirtualKey::F9, false);
     }
 
-    // Play mode, countdown run out on the game window.
-    void start_playing(bool quota = false) {
-        app->preview_only.set(false);
+    // Play mode (or preview), countdown run out on the game window.
+    void start_playing(bool quota = false, bool preview = false) {
+        app->preview_only.set(preview);
         app->protect_quota.set(quota);
         press_f9();
         ASSERT_NE(app->start_at, 0);
@@ -597,6 +597,42 @@ TEST_F(FishingLoop, WithConsentEachRoundsGrabGoesToTheRecorderWithItsRecord) {
     scene(std::nullopt, std::nullopt);
     tick(0.3);
     EXPECT_EQ(app->recorder->frames().back()->meta.begin().key(), "label");
+}
+
+// The recorder's clock, made to fail inside observe: its first call there.
+struct FailingClock : core::Clock {
+    explicit FailingClock(const core::Clock& base) : base(base) {}
+    double monotonic() const override {
+        if (fail) throw std::runtime_error("หน่วยความจำไม่พอ");
+        return base.monotonic();
+    }
+    double wall() const override { return base.wall(); }
+    const core::Clock& base;
+    bool fail = false;
+};
+
+TEST_F(FishingLoop, ARecorderThatRaisesIsShownInTheReportBoxAndTheRoundGoesOn) {
+    FailingClock failing(clock);
+    app->recorder = std::make_shared<diagnostics::Recorder>(
+        [](const core::Json&) -> core::Json { throw std::runtime_error("offline in tests"); }, failing);
+    app->recorder->consent(true);
+    start_playing(false, true);  // preview: no game key reaches the recorder, only frames do
+    const std::string before = app->status.get();
+    const std::size_t kept = app->recorder->frames().size();
+    scene(0.5, 0.5);
+    failing.fail = true;
+    tick(0.3);
+    failing.fail = false;
+    EXPECT_EQ(app->diagnostic_status.get(), "เก็บภาพรายงานไม่ได้: หน่วยความจำไม่พอ");
+    EXPECT_EQ(app->recorder->frames().size(), kept);
+    // The same round still shows its status line and its preview, and fishing goes on.
+    EXPECT_TRUE(app->running);
+    EXPECT_NE(app->status.get(), before);
+    EXPECT_EQ(app->status.get().rfind("PREVIEW: ", 0), 0u) << app->status.get();
+    EXPECT_EQ(app->last_preview, clock.monotonic());
+    tick(0.3);
+    EXPECT_EQ(app->recorder->frames().size(), kept + 1);
+    app->recorder.reset();  // it holds the clock of this test
 }
 
 TEST_F(FishingLoop, F10AsksForAReportOnlyWithConsentAndItsTextShowsNextRound) {
