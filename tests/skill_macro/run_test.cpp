@@ -36,6 +36,11 @@ Event button(bool down, bool accepted = true) { return {Event::Button, 0, down, 
 const std::vector<Tile> ROW_A_IDLE = {Tile::Empty, Tile::Empty, Tile::Empty, Tile::Empty, Tile::Empty, Tile::Empty};
 const std::vector<Tile> ROW_B_IDLE = {Tile::Empty, Tile::Empty, Tile::Empty, Tile::Empty, Tile::Empty};
 
+// Food/water or counter areas over row "a", over row "b", and clear of both rows.
+const Roi ON_ROW_A = {0.3, 0.85, 0.05, 0.03};
+const Roi ON_ROW_B = {0.6, 0.85, 0.05, 0.05};
+const Roi FAR_FROM_ROWS = {0.05, 0.05, 0.05, 0.03};
+
 // A 1280 x 720 game at (100, 50) with row "a" at (300, 600) of its client area and row "b"
 // at (700, 600); another program's window beside it, and our main window.
 class RunTest : public AppTest {
@@ -127,6 +132,7 @@ protected:
 // --- start ---
 
 TEST_F(RunTest, StartRefusesInCheckOrderAndChangesNothingElse) {
+    ASSERT_TRUE(app->food);
     struct Case {
         const char* what;
         std::function<void()> setup;
@@ -148,6 +154,36 @@ TEST_F(RunTest, StartRefusesInCheckOrderAndChangesNothingElse) {
              t().follow_slot[Slot::Q].set("3");
          },
          "เลือกแถบสกิลก่อน: 1 2 3 4 5"},
+        {"a needed row touching a food area, before the key clash",
+         [this] {
+             t().orders[Slot::Q].set("1");
+             app->food->rois.set(food_water::Kind::food, ON_ROW_A);
+             app->food->keys[0].set("Q");
+         },
+         "แถบสกิลทับกับพื้นที่อ่านอาหาร/น้ำ กรุณาเลือกแถบใหม่"},
+        {"planned, repeat-time and follow-up slots that are item keys, before the counter areas",
+         [this] {
+             t().orders[Slot::Q].set("1");
+             t().everys[Slot::R].set("100");
+             t().follow_slot[Slot::Q].set("1");
+             app->food->rois.set(food_water::Kind::food, FAR_FROM_ROWS);
+             app->food->keys[0].set("1");
+             app->food->keys[1].set("R");
+             t().orders[Slot::F].set("2");
+             t().ctrl_mode[Slot::F].set(std::string(skill_ctrl::ctrl_text(skill_ctrl::CtrlMode::Count)));
+             t().ctrl_rois[Slot::F] = FAR_FROM_ROWS;
+             t().ctrl_refs[Slot::F] = skill_ctrl::pack_shape(cv::Mat(10, 20, CV_8UC1, cv::Scalar(1)));
+         },
+         "ช่อง R,1 ถูกตั้งเป็นอาหาร/น้ำในแท็บอาหาร · ตั้งลำดับช่องนั้นเป็น 0"},
+        {"a counter area touching a food area, before the row it also touches",
+         [this] {
+             t().orders[Slot::Q].set("1");
+             t().ctrl_mode[Slot::Q].set(std::string(skill_ctrl::ctrl_text(skill_ctrl::CtrlMode::Count)));
+             t().ctrl_rois[Slot::Q] = ON_ROW_B;
+             t().ctrl_refs[Slot::Q] = skill_ctrl::pack_shape(cv::Mat(10, 20, CV_8UC1, cv::Scalar(1)));
+             app->food->rois.set(food_water::Kind::water, ON_ROW_B);
+         },
+         "พื้นที่ตัวนับของช่อง Q ทับกับพื้นที่อ่านอาหาร/น้ำ กรุณาเลือกใหม่"},
         {"a counter area touching a row the run does not use",
          [this] {
              t().orders[Slot::Q].set("1");
@@ -178,10 +214,14 @@ TEST_F(RunTest, StartRefusesInCheckOrderAndChangesNothingElse) {
             t().follow_slot[s].set(std::string(FOLLOW_NONE));
             t().ctrl_mode[s].set(std::string(skill_ctrl::ctrl_text(skill_ctrl::CtrlMode::None)));
             t().holds[s].set("0.1");
+            t().everys[s].set("");
             t().slot_text[s].set("old");
         }
         t().ctrl_rois.clear();
         t().ctrl_refs.clear();
+        app->food->rois = food_water::Areas{};
+        app->food->keys[0].set("V");
+        app->food->keys[1].set("G");
         t().rois[Group::A] = {300 / 1280.0, 600 / 720.0, 363 / 1280.0, 55 / 720.0};
         t().rois[Group::B] = {700 / 1280.0, 600 / 720.0, 300 / 1280.0, 55 / 720.0};
         app->running = false;
