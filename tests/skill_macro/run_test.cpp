@@ -310,7 +310,8 @@ TEST_F(RunTest, CountdownEndingOnOurOwnWindowStopsTheRunThatNeverBegan) {
     EXPECT_EQ(log_lines().back(), "stop: สกิลหยุด: กรุณาสลับไปเกมระหว่างนับถอยหลัง");
 }
 
-TEST_F(RunTest, ARunStopsWhenTheGameClosesOrFishingStartsEvenWhilePaused) {
+TEST_F(RunTest, ARunStopsWhenTheGameClosesFishingStartsOrAnItemKeyClashesEvenWhilePaused) {
+    ASSERT_TRUE(app->food);
     struct Case {
         const char* what;
         std::function<void()> act;
@@ -320,8 +321,14 @@ TEST_F(RunTest, ARunStopsWhenTheGameClosesOrFishingStartsEvenWhilePaused) {
         {"game closed", [this] { os.close_window(GAME); }, "สกิลหยุด: หน้าต่างเกมถูกปิด"},
         {"fishing runs", [this] { app->running = true; }, "สกิลหยุด: โหมดตกปลาเริ่มทำงาน"},
         {"fishing counts down", [this] { app->start_at = 1; }, "สกิลหยุด: โหมดตกปลาเริ่มทำงาน"},
+        {"the water key changed to the held repeat-time slot's key", [this] { app->food->keys[1].set("R"); },
+         "สกิลหยุด: ช่องที่ตั้งไว้ซ้ำกับปุ่มอาหาร/น้ำ"},
     };
+    // A food area is picked, so the food/water keys count; R is held for 5 s from the first step.
+    app->food->rois.set(food_water::Kind::food, FAR_FROM_ROWS);
     t().orders[Slot::Q].set("1");
+    t().everys[Slot::R].set("100");
+    t().holds[Slot::R].set("5");
     for (bool paused : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (paused ? " while paused" : ""));
@@ -329,7 +336,9 @@ TEST_F(RunTest, ARunStopsWhenTheGameClosesOrFishingStartsEvenWhilePaused) {
             os.set_foreground(GAME);
             app->running = false;
             app->start_at = 0;
+            app->food->keys[1].set("G");
             begin();
+            ASSERT_TRUE(os.held(R));
             if (paused) {
                 os.set_foreground(OTHER);
                 run_for(0.06);
@@ -340,7 +349,13 @@ TEST_F(RunTest, ARunStopsWhenTheGameClosesOrFishingStartsEvenWhilePaused) {
             EXPECT_FALSE(t().running);
             EXPECT_FALSE(t().blocks_fishing());
             EXPECT_EQ(t().status.get(), c.status);
-            EXPECT_EQ(log_lines().back(), "stop: " + c.status);
+            const auto lines = log_lines();
+            const auto last_stop = std::find_if(lines.rbegin(), lines.rend(),
+                                                [](const std::string& l) { return l.rfind("stop: ", 0) == 0; });
+            ASSERT_NE(last_stop, lines.rend());
+            EXPECT_EQ(*last_stop, "stop: " + c.status);
+            EXPECT_TRUE(os.held_keys().empty());
+            EXPECT_FALSE(t().key_down);
         }
     }
 }
