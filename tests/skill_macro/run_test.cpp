@@ -14,6 +14,7 @@
 #include "skill_ctrl/counter_picture.h"
 #include "skill_macro/run_text.h"
 #include "skill_macro/skill_panel.h"
+#include "skill_summon/summon_header.h"
 
 namespace {
 
@@ -531,6 +532,68 @@ TEST_F(RunTest, FollowUpsWaitForTheirOwnersCtrlTapsOrSummonPanel) {
     // A use of an owner whose job is still being pressed adds nothing.
     t().start_followup(Slot::Q, t0 + 11);
     EXPECT_TRUE(t().chain_wait.empty());
+}
+
+// F summons a turret whose panel shows at the counter spot; its follow-up presses R once.
+TEST_F(RunTest, AShownSummonPanelHoldsItsSlotOffAndItsFollowUpWaitsForTheTap) {
+    auto panel = [](bool header) {
+        cv::Mat p(60, 150, CV_8UC3, cv::Scalar(25, 30, 40));
+        if (header) {
+            p(cv::Rect(30, 20, 82, 10)).setTo(cv::Scalar(255, 200, 40));
+            for (int x = 34; x + 2 < 108; x += 5) p(cv::Rect(x, 22, 2, 6)).setTo(cv::Scalar(25, 30, 40));
+        }
+        return p;
+    };
+    const auto ref = skill_summon::header_ref(panel(true));
+    ASSERT_TRUE(ref);
+    const std::vector<Tile> r_and_f_ready = {Tile::Empty, Tile::Ready, Tile::Ready, Tile::Empty, Tile::Empty, Tile::Empty};
+    counter = panel(false);
+    draw(r_and_f_ready, ROW_B_IDLE);
+    t().orders[Slot::F].set("1");
+    t().follow_slot[Slot::F].set("R");
+    t().follow_times[Slot::F].set("1");
+    t().ctrl_mode[Slot::F].set(std::string(skill_ctrl::ctrl_text(skill_ctrl::CtrlMode::Summon)));
+    t().ctrl_times[Slot::F].set("1");
+    t().ctrl_rois[Slot::F] = {1100 / 1280.0, 50 / 720.0, 150 / 1280.0, 60 / 720.0};
+    t().ctrl_refs[Slot::F] = *ref;
+    begin();
+    run_for(0.12);
+    ASSERT_EQ(os.events(), (std::vector<Event>{key(F, true)}));
+    EXPECT_EQ(t().counter_read.at(Slot::F), "UI หาย");
+
+    // The panel shows; the tile still reads ready, yet F's press counts as done and F is not
+    // pressed again while the panel stays.
+    counter = panel(true);
+    draw(r_and_f_ready, ROW_B_IDLE);
+    ASSERT_TRUE(run_until([&] { return t().planner->summon_shown(Slot::F); }, 1));
+    EXPECT_EQ(t().counter_read.at(Slot::F), "UI อยู่");
+    run_for(0.1);
+    EXPECT_TRUE(t().sched->hold_off.contains(Slot::F));
+    EXPECT_TRUE(t().sched->pending.empty());
+    ASSERT_EQ(t().chain_wait.size(), 1u);
+    EXPECT_EQ(t().chain_wait[0].owner, Slot::F);
+
+    // The follow-up waits through the panel's Ctrl tap and is handed over once it is up.
+    ASSERT_TRUE(run_until([&] { return count(key(LCTRL, true)) == 1; }, 1));
+    EXPECT_EQ(t().chain_wait.size(), 1u);
+    EXPECT_FALSE(logged("ต่อเนื่อง F→R ×1"));
+    ASSERT_TRUE(run_until([&] { return count(key(LCTRL, false)) == 1; }, 1));
+    EXPECT_TRUE(t().chain_wait.empty());
+    EXPECT_TRUE(logged("ต่อเนื่อง F→R ×1"));
+    ASSERT_TRUE(run_until([&] { return count(key(R, true)) == 1; }, 2));
+    EXPECT_TRUE(logged("กดสกิล R ค้าง 0.1 วิ (ต่อเนื่อง)"));
+    const std::vector<Tile> r_cooling = {Tile::Empty, Tile::Cooldown, Tile::Ready, Tile::Empty, Tile::Empty, Tile::Empty};
+    draw(r_cooling, ROW_B_IDLE);
+    run_for(1.0);
+    EXPECT_TRUE(t().sched->chain.empty());
+    EXPECT_EQ(count(key(F, true)), 1);
+    EXPECT_EQ(count(key(LCTRL, true)), 1);
+
+    // The panel gone: F is free again and pressed in the next round.
+    counter = panel(false);
+    draw(r_cooling, ROW_B_IDLE);
+    ASSERT_TRUE(run_until([&] { return count(key(F, true)) == 2; }, 3));
+    EXPECT_FALSE(t().sched->hold_off.contains(Slot::F));
 }
 
 TEST_F(RunTest, NoSkillKeyOrNewCtrlTapWhileTheFoodTabHoldsItsKeyButClicksGoOn) {
