@@ -160,6 +160,35 @@ TEST_F(PanelTest, F11TogglesOnceAPressAndTheCountdownEndsOnTheGame) {
     EXPECT_EQ(p.target, GAME);
 }
 
+TEST_F(PanelTest, TheReadOnlyBoxStopsTheFeatureEachTimeItChanges) {
+    write_both_areas();
+    FoodPanel& p = make();
+    const std::string box = p.body.path() + ".setup.preview";
+    // Running with the item key down: unticked, the run stops and the key is let go.
+    run_game();
+    p.held = 47;
+    const int generation = p.generation;
+    in->call({box, "invoke"});
+    EXPECT_FALSE(p.preview.get());
+    EXPECT_FALSE(p.running);
+    EXPECT_GT(p.generation, generation);
+    EXPECT_FALSE(p.held);
+    EXPECT_EQ(keys(), (std::vector<Event>{{Event::Key, 47, false, true}}));
+    EXPECT_EQ(p.status.get(), STOPPED_TEXT);
+
+    // Counting down: ticked again, the countdown is over and its end starts nothing.
+    p.start();
+    ASSERT_NE(p.start_at, 0.0);
+    in->call({box, "invoke"});
+    EXPECT_TRUE(p.preview.get());
+    EXPECT_EQ(p.start_at, 0.0);
+    EXPECT_EQ(p.status.get(), STOPPED_TEXT);
+    clock.advance(3.0);
+    p.tick();
+    EXPECT_FALSE(p.running);
+    EXPECT_TRUE(failures.empty());
+}
+
 TEST_F(PanelTest, ReadsAreShownAndOnlyLowReadingsThatAgreeUseTheItem) {
     write_both_areas();
     FoodPanel& p = make();
