@@ -47,10 +47,12 @@ void SkillPanel::reset_defaults() {
 void SkillPanel::load() {
     SettingsRead read = read_settings_file(config_path);
     if (!read.record) {
-        // The damaged file stays as it is until the user saves.
+        // The damaged file stays as it is until the user saves, which replaces it: say so now.
         if (!read.problem.empty()) status.set(read.problem);
         return;
     }
+    // A member the tab does not know or cannot use (one from a newer version, say) is passed
+    // over without a word: the rest loads, and a save with an invalid form keeps it.
     const Json& record = *read.record;
     for (const auto& g : skill_core::GROUPS) {
         const Json& area = stored_area(record, g.key);
@@ -64,7 +66,6 @@ void SkillPanel::load() {
     read_places(record, presets);
     preset_index = stored_preset_index(record);
     refresh_presets();
-    if (const auto skipped = skipped_members(record); !skipped.empty()) status.set(skipped_text(skipped));
 }
 
 bool SkillPanel::save() {

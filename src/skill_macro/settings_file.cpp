@@ -8,7 +8,6 @@
 #include "core/json_reader.h"
 #include "core/number_text.h"
 #include "core/utf8.h"
-#include "skill_presets/preset_name.h"
 
 namespace skill_macro {
 namespace {
@@ -17,8 +16,6 @@ const core::Json NULL_JSON;
 
 // Preset places nest seven levels deep; a file deeper than this was not written by us.
 constexpr std::size_t MAX_DEPTH = 64;
-// Names listed in one status line.
-constexpr std::size_t MAX_LISTED = 5;
 
 const std::string REPLACED_AT_SAVE = " · ใช้ค่าเริ่มต้น (บันทึกครั้งถัดไปจะเขียนทับไฟล์นี้)";
 
@@ -37,23 +34,6 @@ std::string first_code_points(const std::string& text, std::size_t n) {
 
 bool usable_place(const core::Json& entry) {
     return entry.is_object() && member(entry, "name").is_string() && member(entry, "data").is_object();
-}
-
-// Whether a known member's value is of a kind the loader can use.
-bool usable_member(const std::string& key, const core::Json& value) {
-    if (key == "slots" || key == "extra" || key == "attack" || key == "rois") return value.is_object();
-    if (key == "gap" || key == "round_pause") return core::json_real(value, false).has_value();
-    if (key == "zero_ready") return true;  // read for its truth, whatever it is
-    if (key == "preset_index") return core::json_whole(value, true).has_value();
-    if (key == "presets") {
-        if (!value.is_array()) return false;
-        const std::size_t n = std::min<std::size_t>(value.size(), PRESET_COUNT);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!value[i].is_null() && !usable_place(value[i])) return false;
-        }
-        return true;
-    }
-    return false;  // unknown
 }
 
 }  // namespace
@@ -119,27 +99,6 @@ int stored_preset_index(const core::Json& record) {
     const auto n = core::json_whole(record["preset_index"], true);
     if (!n) return 0;
     return static_cast<int>(std::clamp(*n, 0.0, static_cast<double>(PRESET_COUNT - 1)));
-}
-
-std::vector<std::string> skipped_members(const core::Json& record) {
-    std::vector<std::string> out;
-    if (!record.is_object()) return out;
-    for (auto it = record.begin(); it != record.end(); ++it) {
-        if (!usable_member(it.key(), it.value())) out.push_back(skill_presets::clean_name(it.key()));
-    }
-    return out;
-}
-
-std::string skipped_text(const std::vector<std::string>& names) {
-    if (names.empty()) return {};
-    std::string listed;
-    for (std::size_t i = 0; i < names.size() && i < MAX_LISTED; ++i) {
-        if (i > 0) listed += ", ";
-        listed += "\"" + names[i] + "\"";
-    }
-    if (names.size() > MAX_LISTED) listed += " และอีก " + std::to_string(names.size() - MAX_LISTED) + " ค่า";
-    return "ไฟล์ skill-macro.json เสียบางส่วน · ข้าม " + listed +
-           " · โหลดส่วนที่อ่านได้แล้ว";
 }
 
 core::Json settings_record(core::Json base, const core::Json& rois, const PresetPlaces& places,

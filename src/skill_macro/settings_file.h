@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/json_text.h"
 #include "skill_macro/constants.h"
@@ -55,13 +54,6 @@ void read_places(const core::Json& record, PresetPlaces& places);
 // The stored "preset_index" as a place number 0..3: a number cut toward zero, true/false as
 // 1/0, a text of digits; then clamped. 0 when absent or unconvertible.
 int stored_preset_index(const core::Json& record);
-
-// Top-level members a load skips as a whole: known members of the wrong kind (or, for
-// "presets", with an entry of the wrong shape) and members the tab does not know, in file
-// order, each name cleaned for display.
-std::vector<std::string> skipped_members(const core::Json& record);
-// The status text naming them; empty for none.
-std::string skipped_text(const std::vector<std::string>& names);
 
 // The record a save writes: `base` (the form's settings, or the stored object when the form
 // cannot be read) with "rois", "presets" and "preset_index" replaced where they stand or

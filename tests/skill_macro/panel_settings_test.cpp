@@ -107,47 +107,64 @@ TEST_F(PanelTest, AFreshTabWritesNothingUntilItsFirstSave) {
                             R"("zero_ready": true, "rois": {}, "presets": [null, null, null, null], "preset_index": 0})");
 }
 
-TEST_F(PanelTest, ADamagedFileLeavesAUsableTabSaysWhyAndStaysUntilTheUserSaves) {
+TEST_F(PanelTest, AFileThatCannotBeUsedLeavesAUsableTabSaysWhyAndStaysUntilTheUserSaves) {
     struct Case {
         const char* what;
         std::string text;
         std::string reason;
     };
-    const std::string preset_a = R"([{"name": "A", "data": {"slots": {"Q": [1, true]}}}])";
     const Case cases[] = {
         {"not JSON", R"({"slots": {"Q": [1, tr)", "ไม่ใช่ JSON"},
         {"empty", "", "ไม่ใช่ JSON"},
         {"not an object", "[1, 2, 3]", "ไม่มีข้อมูลการตั้งค่า"},
         {"invalid UTF-8", "{\"mine\": \"\xc3\x28\"}", "ไม่ใช่ UTF-8"},
         {"huge", "{\"pad\": \"" + std::string(skill_macro::SETTINGS_MAX_BYTES, ' ') + "\"}", "ใหญ่เกิน"},
-        {"wrong member types", R"({"slots": {"Q": [5, true]}, "rois": "a", "gap": [0.8], "presets": )" + preset_a + "}",
-         "ข้าม \"rois\", \"gap\""},
-        {"unknown members", R"({"gap": 0.8, "old_option": 1, "presets": )" + preset_a + "}", "ข้าม \"old_option\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         store(c.text);
         auto& tab = remake();
         EXPECT_NE(tab.status.get().find(c.reason), std::string::npos) << tab.status.get();
-        EXPECT_NO_THROW(tab.collect());  // the form holds defaults or what could be read
+        EXPECT_EQ(tab.form(), Form{});
+        EXPECT_NO_THROW(tab.collect());
         EXPECT_EQ(stored(), c.text);
         tab.preset_selected();
         tab.reset_defaults();
         EXPECT_EQ(stored(), c.text);
     }
-    // What could be read came in despite the damaged members beside it.
-    store(cases[5].text);
-    auto& tab = remake();
-    EXPECT_EQ(tab.orders[Slot::Q].get(), "5");
-    EXPECT_EQ(tab.gap.get(), skill_macro::DEFAULTS.gap);
-    ASSERT_TRUE(tab.presets[0]);
-    EXPECT_EQ(tab.presets[0]->name, "A");
-    // The user's save replaces the damaged file and keeps the places.
-    ASSERT_TRUE(tab.save());
-    const auto rewritten = skill_macro::read_settings_file(config());
-    ASSERT_TRUE(rewritten.record);
-    EXPECT_EQ(rewritten.record->at("rois"), Json::object());
-    EXPECT_EQ(rewritten.record->at("presets")[0]["name"], "A");
+}
+
+TEST_F(PanelTest, UnknownOrUnusableMembersAreSkippedSilentlyAndTheRestLoads) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* q_order;
+        std::string_view gap;
+    };
+    const std::string preset_a = R"([{"name": "A", "data": {"slots": {"Q": [1, true]}}}])";
+    const Case cases[] = {
+        {"wrong member types", R"({"slots": {"Q": [5, true]}, "rois": "a", "gap": [0.8], "presets": )" + preset_a + "}",
+         "5", skill_macro::DEFAULTS.gap},
+        {"a newer version's member", R"({"gap": 0.8, "new_option": {"x": 1}, "presets": )" + preset_a + "}", "0", "0.8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store(c.text);
+        auto& tab = remake();
+        EXPECT_EQ(tab.status.get(), skill_macro::START_STATUS);
+        EXPECT_EQ(tab.orders[Slot::Q].get(), c.q_order);
+        EXPECT_EQ(tab.gap.get(), c.gap);
+        ASSERT_TRUE(tab.presets[0]);
+        EXPECT_EQ(tab.presets[0]->name, "A");
+        EXPECT_EQ(stored(), c.text);
+
+        // The user's save writes the file anew and keeps the places.
+        ASSERT_TRUE(tab.save());
+        const auto rewritten = skill_macro::read_settings_file(config());
+        ASSERT_TRUE(rewritten.record);
+        EXPECT_EQ(rewritten.record->at("rois"), Json::object());
+        EXPECT_EQ(rewritten.record->at("presets")[0]["name"], "A");
+    }
 }
 
 TEST_F(PanelTest, LoadingTakesGoodAreasThePlacesAndTheSelection) {
@@ -162,7 +179,7 @@ TEST_F(PanelTest, LoadingTakesGoodAreasThePlacesAndTheSelection) {
     EXPECT_EQ(tab.preset_index, 3);
     EXPECT_EQ(tab.preset_pick.get(), "4 · four");
     EXPECT_EQ(tab.preset_name.get(), "four");
-    EXPECT_EQ(tab.status.get(), "ไฟล์ skill-macro.json เสียบางส่วน · ข้าม \"presets\" · โหลดส่วนที่อ่านได้แล้ว");
+    EXPECT_EQ(tab.status.get(), skill_macro::START_STATUS);
 }
 
 TEST_F(PanelTest, AnInvalidFormKeepsTheStoredSettingsAndStillWritesAreasAndPlaces) {

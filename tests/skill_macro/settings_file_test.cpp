@@ -190,21 +190,5 @@ TEST(StoredParts, PresetIndexIsCutClampedOrZero) {
     for (const auto& [text, want] : cases) EXPECT_EQ(stored_preset_index(parse(text)), want) << text;
 }
 
-TEST(StoredParts, SkippedMembersAreNamedInFileOrder) {
-    EXPECT_TRUE(skipped_members(parse(
-        R"({"slots": {}, "extra": {}, "gap": "0.8", "round_pause": 1, "attack": {}, "zero_ready": "x",)"
-        R"( "rois": {}, "presets": [null, {"name": "a", "data": {}}, null, null, 3], "preset_index": "2"})")).empty());
-
-    const Json bad = parse(
-        R"({"rois": "a", "gap": "abc", "slots": [1], "presets": [{"name": 1, "data": {}}], "old\tkey": 1,)"
-        R"( "preset_index": null, "attack": null, "zero_ready": 0})");
-    const std::vector<std::string> want = {"rois", "gap", "slots", "presets", "oldkey", "preset_index", "attack"};
-    EXPECT_EQ(skipped_members(bad), want);
-    EXPECT_EQ(skipped_text({}), "");
-    EXPECT_EQ(skipped_text({"rois", "x"}),
-              "ไฟล์ skill-macro.json เสียบางส่วน · ข้าม \"rois\", \"x\" · โหลดส่วนที่อ่านได้แล้ว");
-    EXPECT_NE(skipped_text({"a", "b", "c", "d", "e", "f", "g"}).find("\"e\" และอีก 2 ค่า"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace skill_macro
