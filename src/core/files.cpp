@@ -55,6 +55,15 @@ std::string read_file_head(const std::filesystem::path& path, std::size_t max_by
 }
 
 void write_file_atomic(const std::filesystem::path& path, const std::string& bytes) {
+    // A file the user made read-only stays as it is. The rename below would replace it all the
+    // same (it needs only the folder's permission), and root may open anything.
+    std::error_code ec;
+    const auto target = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(target) &&
+        (target.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none) {
+        throw std::runtime_error("cannot replace " + path_utf8(path) + ": " +
+                                 std::make_error_code(std::errc::permission_denied).message());
+    }
     auto tmp = path;
     tmp += ".tmp";
     {
@@ -74,7 +83,6 @@ void write_file_atomic(const std::filesystem::path& path, const std::string& byt
             throw std::runtime_error("cannot write " + path_utf8(tmp) + ": " + reason);
         }
     }
-    std::error_code ec;
     std::filesystem::rename(tmp, path, ec);
     if (ec) {
         const auto reason = ec.message();

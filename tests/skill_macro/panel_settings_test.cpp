@@ -205,25 +205,31 @@ TEST_F(PanelTest, AFailedSaveShowsItsReasonEvenAfterAPresetCommand) {
     auto& tab = remake();
     ASSERT_TRUE(tab.save());
     const auto before = stored();
-    // The temporary file's place is taken by a folder: the write fails, even for root.
-    std::filesystem::create_directory(dir / "skill-macro.json.tmp");
-    const std::string refused = "บันทึกไม่ได้: ";
+    // The user made the file read-only: it is kept as it is, even for root.
+    namespace fs = std::filesystem;
+    fs::permissions(config(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const std::string refused = "บันทึกไม่ได้: cannot replace " + core::path_utf8(config()) + ": " +
+                                std::make_error_code(std::errc::permission_denied).message();
 
     EXPECT_FALSE(tab.save());
-    EXPECT_EQ(tab.status.get().rfind(refused, 0), 0u) << tab.status.get();
+    EXPECT_EQ(tab.status.get(), refused);
 
     tab.orders[Slot::Q].set("1");
     tab.preset_save();
-    EXPECT_EQ(tab.status.get().rfind(refused, 0), 0u) << tab.status.get();
+    EXPECT_EQ(tab.status.get(), refused);
     ASSERT_TRUE(tab.presets[0]);  // the place is filled in memory all the same
     tab.preset_load();
-    EXPECT_EQ(tab.status.get().rfind(refused, 0), 0u) << tab.status.get();
+    EXPECT_EQ(tab.status.get(), refused);
     dialogs.answer_yes_no(true);
     tab.preset_delete();
-    EXPECT_EQ(tab.status.get().rfind(refused, 0), 0u) << tab.status.get();
+    EXPECT_EQ(tab.status.get(), refused);
     EXPECT_EQ(stored(), before);
+    for (const auto& e : fs::directory_iterator(dir)) {
+        EXPECT_EQ(e.path().filename().string().find("skill-macro.json."), std::string::npos) << "left: " << e.path();
+    }
 
-    std::filesystem::remove(dir / "skill-macro.json.tmp");
+    fs::permissions(config(), fs::perms::owner_write, fs::perm_options::add);
     tab.preset_save();
     EXPECT_EQ(tab.status.get(), "บันทึกพรีเซ็ต 1 \"พรีเซ็ต 1\" แล้ว");
     EXPECT_NE(stored()->find(R"("presets": [{"name": "\u0e1e)"), std::string::npos);
