@@ -1,18 +1,48 @@
 #include "core/files.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
+
+#include "core/new_file.h"
 
 namespace core {
 namespace {
 
-// The reason the last failed stream call left in errno; the streams themselves keep none.
+// Names tried before giving up: one clash of 64 random bits is already a rarity.
+constexpr int TEMPORARY_ATTEMPTS = 16;
+
+// The reason the last failed call left in errno; the streams themselves keep none.
 std::error_code last_error(std::errc otherwise) {
     const int e = errno;
     return e != 0 ? std::error_code(e, std::generic_category()) : std::make_error_code(otherwise);
+}
+
+// A temporary sibling of `path` under a name no user file has: the target's name, a random
+// part and ".tmp", created only where nothing of that name exists.
+std::pair<std::filesystem::path, std::FILE*> create_temporary(const std::filesystem::path& path) {
+    thread_local std::mt19937_64 random{(std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}()};
+    for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS; ++attempt) {
+        char hex[16];
+        char* end = std::to_chars(hex, hex + sizeof hex, random(), 16).ptr;
+        auto tmp = path;
+        tmp += "." + std::string(hex, static_cast<std::size_t>(end - hex)) + ".tmp";
+        errno = 0;
+        if (std::FILE* file = create_new_file(tmp)) return {tmp, file};
+        if (errno != EEXIST) {
+            throw std::runtime_error("cannot write " + path_utf8(path) + ": " +
+                                     last_error(std::errc::permission_denied).message());
+        }
+    }
+    throw std::runtime_error("cannot write " + path_utf8(path) + ": " +
+                             std::make_error_code(std::errc::file_exists).message());
 }
 
 }  // namespace
@@ -64,30 +94,23 @@ void write_file_atomic(const std::filesystem::path& path, const std::string& byt
         throw std::runtime_error("cannot replace " + path_utf8(path) + ": " +
                                  std::make_error_code(std::errc::permission_denied).message());
     }
-    auto tmp = path;
-    tmp += ".tmp";
-    {
-        errno = 0;
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            throw std::runtime_error("cannot write " + path_utf8(tmp) + ": " +
-                                     last_error(std::errc::permission_denied).message());
-        }
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        out.close();
-        if (!out) {
-            const auto reason = last_error(std::errc::io_error).message();
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            throw std::runtime_error("cannot write " + path_utf8(tmp) + ": " + reason);
-        }
+
+    auto [tmp, file] = create_temporary(path);
+    errno = 0;
+    std::error_code reason;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) {
+        reason = last_error(std::errc::io_error);
+    }
+    if (std::fclose(file) != 0 && !reason) reason = last_error(std::errc::io_error);
+    if (reason) {
+        std::filesystem::remove(tmp, ec);
+        throw std::runtime_error("cannot write " + path_utf8(path) + ": " + reason.message());
     }
     std::filesystem::rename(tmp, path, ec);
     if (ec) {
-        const auto reason = ec.message();
+        const auto why = ec.message();
         std::filesystem::remove(tmp, ec);
-        throw std::runtime_error("cannot replace " + path_utf8(path) + ": " + reason);
+        throw std::runtime_error("cannot replace " + path_utf8(path) + ": " + why);
     }
 }
 

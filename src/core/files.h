@@ -24,8 +24,10 @@ std::optional<std::string> read_file(const std::filesystem::path& path);
 std::string read_file_head(const std::filesystem::path& path, std::size_t max_bytes);
 
 // Replaces the file's contents so that a crash mid-write leaves either the old or the new
-// file, never a torn one: the bytes go to a sibling temporary file that is then renamed
-// over the target. Throws std::runtime_error when the write fails; its text ends with the
+// file, never a torn one: the bytes go to a new sibling file under a random name (never one
+// that exists) that is then renamed over the target. A target without its owner's write
+// permission (the read-only attribute on Windows) is left as it is. Throws
+// std::runtime_error when the write fails, having changed nothing; its text ends with the
 // system's reason.
 void write_file_atomic(const std::filesystem::path& path, const std::string& bytes);
 

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include "core/new_file.h"
 
 namespace fs = std::filesystem;
 
@@ -42,10 +47,47 @@ protected:
     fs::path dir_;
 };
 
+// Files grow no larger than `bytes` while it lives; the write past it fails with EFBIG
+// instead of a signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit cut = before_;
+        cut.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &cut);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before_{};
+    void (*signal_)(int) = nullptr;
+};
+
+TEST_F(FilesTest, AtomicWriteReplacesTheWholeFileAndTouchesNoOtherFile) {
+    const auto path = dir_ / "x.json";
+    // A name the temporary file once took: the user's own file now.
+    put(dir_ / "x.json.tmp", "mine");
+    core::write_file_atomic(path, "{\"theme\": \"light\"}");
+    core::write_file_atomic(path, "{\"theme\": \"dark\"}");
+    EXPECT_EQ(listing(), (std::map<std::string, std::string>{{"x.json", "{\"theme\": \"dark\"}"}, {"x.json.tmp", "mine"}}));
+
+    core::write_file_atomic(path, "");
+    EXPECT_EQ(core::read_file(path), "");
+    EXPECT_EQ(listing().size(), 2u);
+}
+
 TEST_F(FilesTest, AFailedAtomicWriteSaysWhyChangesNothingAndLeavesNoTemporary) {
     struct Case {
         const char* what;
         std::function<fs::path(const fs::path& dir)> target;
+        bool cut_short;
         std::string said;  // before the target's path
         std::errc reason;
     };
@@ -58,14 +100,18 @@ TEST_F(FilesTest, AFailedAtomicWriteSaysWhyChangesNothingAndLeavesNoTemporary) {
     };
     const Case cases[] = {
         // Root could open and rename over it: the owner's missing write bit is what refuses it.
-        {"read-only target", old_file(fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read),
+        {"read-only target", old_file(fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read), false,
          "cannot replace ", std::errc::permission_denied},
         {"a folder in the way",
          [](const fs::path& dir) {
              fs::create_directory(dir / "x.json");
              return dir / "x.json";
          },
-         "cannot replace ", std::errc::is_a_directory},
+         false, "cannot replace ", std::errc::is_a_directory},
+        {"no such folder", [](const fs::path& dir) { return dir / "nope" / "x.json"; }, false, "cannot write ",
+         std::errc::no_such_file_or_directory},
+        {"the disk takes only part", old_file(fs::perms::owner_read | fs::perms::owner_write), true, "cannot write ",
+         std::errc::file_too_large},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,6 +120,8 @@ TEST_F(FilesTest, AFailedAtomicWriteSaysWhyChangesNothingAndLeavesNoTemporary) {
         const fs::path target = c.target(dir_);
         const auto before = listing();
         try {
+            std::optional<FileSizeLimit> limit;
+            if (c.cut_short) limit.emplace(2);
             core::write_file_atomic(target, std::string(64, 'n'));
             ADD_FAILURE() << "the write went through";
         } catch (const std::runtime_error& e) {
@@ -81,6 +129,22 @@ TEST_F(FilesTest, AFailedAtomicWriteSaysWhyChangesNothingAndLeavesNoTemporary) {
         }
         EXPECT_EQ(listing(), before);
     }
+}
+
+TEST_F(FilesTest, ANewFileIsCreatedOnlyWhereNothingOfItsNameExists) {
+    std::FILE* file = core::create_new_file(dir_ / "a");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fputs("new", file), 1);
+    EXPECT_EQ(std::fclose(file), 0);
+    EXPECT_EQ(core::read_file(dir_ / "a"), "new");
+
+    fs::create_directory(dir_ / "b");
+    for (const char* name : {"a", "b"}) {
+        errno = 0;
+        EXPECT_EQ(core::create_new_file(dir_ / name), nullptr) << name;
+        EXPECT_EQ(errno, EEXIST) << name;
+    }
+    EXPECT_EQ(core::read_file(dir_ / "a"), "new");
 }
 
 }  // namespace

@@ -58,16 +58,6 @@ TEST_F(LogsTest, WriteFailuresAreSwallowed) {
     EXPECT_NO_THROW(core::append_stamped(dir_ / "missing-folder" / "y.log", "x", 0));
 }
 
-TEST_F(LogsTest, AtomicWriteReplacesWholeFileAndLeavesNoTemporary) {
-    auto path = dir_ / "ui-theme.json";
-    core::write_file_atomic(path, "{\"theme\": \"light\"}");
-    core::write_file_atomic(path, "{\"theme\": \"dark\"}");
-    EXPECT_EQ(*core::read_file(path), "{\"theme\": \"dark\"}");
-    EXPECT_FALSE(fs::exists(dir_ / "ui-theme.json.tmp"));
-    EXPECT_THROW(core::write_file_atomic(dir_ / "nope" / "x.json", "x"), std::runtime_error);
-    EXPECT_FALSE(core::read_file(dir_ / "nope.json").has_value());
-}
-
 TEST_F(LogsTest, HeadReadStopsAtItsLimitAndNamesWhyItFailed) {
     auto path = dir_ / "big.json";
     std::ofstream(path, std::ios::binary) << std::string(1000, 'x');

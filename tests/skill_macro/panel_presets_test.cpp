@@ -143,6 +143,7 @@ TEST_F(PresetTest, ExportWritesTheStoredPresetOverAnExistingFile) {
     tab.orders[Slot::R].set("5");  // edited on screen after the place was saved
     tab.preset_name.set("typed");
     const fs::path out = put("out.json", "an older file");
+    const fs::path beside = put("out.json.tmp", "the user's own");
     dialogs.answer_file(out);
     tab.preset_export();
     const FakeDialogs::Asked& asked = last_asked();
@@ -157,7 +158,7 @@ TEST_F(PresetTest, ExportWritesTheStoredPresetOverAnExistingFile) {
     const Json item = {{"name", "a:b?"}, {"data", Q_ON}};
     EXPECT_EQ(core::read_file(out),
               skill_presets::export_text(item, [](const Json& r) { return skill_macro::valid_roi(r); }, app_version::VERSION));
-    EXPECT_FALSE(fs::exists(dir / "out.json.tmp"));
+    EXPECT_EQ(core::read_file(beside), "the user's own");
     EXPECT_EQ(tab.status.get(),
               "ส่งออกพรีเซ็ต \"a:b?\" เป็นไฟล์แล้ว · ส่งไฟล์นี้ให้เพื่อน แล้วให้เพื่อนกด \"นำเข้าไฟล์…\"");
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -65,7 +66,7 @@ TEST_F(SettingsFileTest, WritesOneAsciiLineInRecordOrder) {
 
     write_settings_file(path, settings_record(skill_presets::to_json(data), rois, places, 1));
     EXPECT_EQ(core::read_file(path), text);
-    EXPECT_FALSE(fs::exists(dir / "skill-macro.json.tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary left
 
     // What was written reads back to the same record, and so to the same text.
     const SettingsRead back = read_settings_file(path);
