@@ -57,6 +57,8 @@ public:
 
     // The body as it comes, cut into chunks of DOWNLOAD_CHUNK bytes.
     void take(std::string_view piece) {
+        // A body arrives only with a 2xx answer: release.zip exists from its first piece on.
+        open();
         received_ += piece.size();
         // The chunk that crosses the announced size is neither hashed nor written.
         if (received_ > size_) throw core::UserError(SIZE_MISMATCH);
@@ -176,14 +178,9 @@ std::filesystem::path install(const Setup& setup, const core::Json& manifest,
     std::filesystem::create_directories(versions);
     const std::filesystem::path folder =
         make_version_folder(versions, manifest.at("version").get_ref<const std::string&>());
-    try {
-        return install_into(setup, manifest, folder, progress);
-    } catch (...) {
-        // Only the folder this attempt made; other versions are never touched.
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-        throw;
-    }
+    // A failure leaves the folder as far as it got: nothing is removed, and a retry makes a
+    // folder of its own.
+    return install_into(setup, manifest, folder, progress);
 }
 
 }  // namespace updater

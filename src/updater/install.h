@@ -54,9 +54,9 @@ std::filesystem::path versions_folder(const Env& env);
 // version folder/app/SorelFishingBot.exe. progress gets "กำลังดาวน์โหลด N%" after each
 // 262144-byte chunk, then "กำลังตรวจและติดตั้งไฟล์…"; it runs on the calling thread. Every
 // failure is thrown (core::UserError with the texts above or those of extract(), HttpError,
-// platform::HttpsError, MissingVariable, std::runtime_error for the self-test), and a failed
-// attempt removes the version folder it made, so nothing half-installed stays behind. Blocks
-// for the whole download and self-test; worker threads only.
+// platform::HttpsError, MissingVariable, std::runtime_error for the self-test). A failed
+// attempt removes nothing: its version folder keeps what it got to, and the next attempt
+// makes a new one. Blocks for the whole download and self-test; worker threads only.
 std::filesystem::path install(const Setup& setup, const core::Json& manifest,
                               const std::function<void(const std::string&)>& progress);
 

@@ -1,5 +1,7 @@
 #include "updater/install.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -113,50 +115,83 @@ TEST_F(Install, VersionNotNewerCreatesNothing) {
     EXPECT_EQ(refusal(manifest_for("3.4.3", archive)), "LOCALAPPDATA");
 }
 
-TEST_F(Install, EveryFailureIsRaisedAndLeavesNoVersionFolder) {
+TEST_F(Install, EveryFailureIsRaisedAndLeavesItsVersionFolderAsFarAsItGot) {
     struct Case {
         const char* what;
         std::function<void(Install&, core::Json&)> change;
         std::string message;
+        std::vector<std::string> left;  // below the version folder
+        std::optional<std::uintmax_t> zip_size = std::nullopt;
     };
+    const std::size_t headers = make_zip({file(TOP + "SorelFishingBot.exe", "")}).size();
+    const std::string two_chunks =
+        make_zip({file(TOP + "SorelFishingBot.exe", std::string(updater::DOWNLOAD_CHUNK + 100 - headers, 'p'))});
     const std::vector<Case> cases = {
-        {"one byte more than announced", [](Install& t, core::Json&) { t.https.body += "x"; }, updater::SIZE_MISMATCH},
-        {"one byte less", [](Install& t, core::Json&) { t.https.body.pop_back(); }, updater::INCOMPLETE},
-        {"empty body", [](Install& t, core::Json&) { t.https.body.clear(); }, updater::INCOMPLETE},
-        {"another hash", [](Install&, core::Json& m) { m["sha256"] = std::string(64, '0'); }, updater::INCOMPLETE},
-        {"not found", [](Install& t, core::Json&) { t.https.status = 404; }, "HTTP Error 404: Not Found"},
-        {"redirect", [](Install& t, core::Json&) { t.https.status = 302; }, "HTTP Error 302: Found"},
+        {"not found", [](Install& t, core::Json&) { t.https.status = 404; }, "HTTP Error 404: Not Found", {}},
+        {"redirect", [](Install& t, core::Json&) { t.https.status = 302; }, "HTTP Error 302: Found", {}},
+        {"one byte more than announced", [](Install& t, core::Json&) { t.https.body += "x"; }, updater::SIZE_MISMATCH,
+         {"release.zip"}, 0},
+        {"one byte more than announced, after a whole chunk",
+         [&](Install& t, core::Json& m) {
+             m = manifest_for("3.4.3", two_chunks);
+             t.https.body = two_chunks + "x";
+         },
+         updater::SIZE_MISMATCH, {"release.zip"}, updater::DOWNLOAD_CHUNK},
+        {"one byte less", [](Install& t, core::Json&) { t.https.body.pop_back(); }, updater::INCOMPLETE,
+         {"release.zip"}},
+        {"empty body", [](Install& t, core::Json&) { t.https.body.clear(); }, updater::INCOMPLETE, {"release.zip"}, 0},
+        {"another hash", [](Install&, core::Json& m) { m["sha256"] = std::string(64, '0'); }, updater::INCOMPLETE,
+         {"release.zip"}},
         {"unsafe entry",
          [](Install& t, core::Json& m) {
-             t.https.body = make_zip({file(TOP + "SorelFishingBot.exe"), file(TOP + "../evil")});
+             t.https.body = make_zip({file(TOP + "a.txt"), file(TOP + "../evil"), file(TOP + "SorelFishingBot.exe")});
              m = manifest_for("3.4.3", t.https.body);
          },
-         updater::UNSAFE_PATH},
+         updater::UNSAFE_PATH, {"app", "app/a.txt", "release.zip"}},
         {"self-test fails", [](Install& t, core::Json&) { t.os.queue_process_result({false, 1}); },
-         "returned non-zero exit status 1."},
+         "returned non-zero exit status 1.", {"app", "app/SorelFishingBot.exe", "app/pelq.ico"}},
         {"self-test hangs", [](Install& t, core::Json&) { t.os.queue_process_result({true, -1}); },
-         "timed out after 45 seconds"},
+         "timed out after 45 seconds", {"app", "app/SorelFishingBot.exe", "app/pelq.ico"}},
     };
     for (const Case& c : cases) {
+        fs::remove_all(local / "SorelFishingBot");
         https = release_fixture::MemoryHttps();
         https.body = archive;
         core::Json m = manifest_for("3.4.3", archive);
         c.change(*this, m);
         const std::string got = refusal(m);
         EXPECT_NE(got.find(c.message), std::string::npos) << c.what << ": " << got;
-        EXPECT_TRUE(version_folders().empty()) << c.what;
+        ASSERT_EQ(version_folders().size(), 1u) << c.what;
+        const fs::path folder = version_folders()[0];
+        std::vector<std::string> left;
+        for (const auto& e : fs::recursive_directory_iterator(folder)) {
+            left.push_back(e.path().lexically_relative(folder).generic_string());
+        }
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.left) << c.what;
+        if (c.zip_size) {
+            EXPECT_EQ(fs::file_size(folder / "release.zip"), *c.zip_size) << c.what;
+        }
     }
+    EXPECT_FALSE(fs::exists(local / "SorelFishingBot/versions/evil"));
 }
 
-TEST_F(Install, OtherVersionFoldersAreNeverTouched) {
+TEST_F(Install, ARetryMakesAFolderOfItsOwnAndNoOtherFolderIsTouched) {
     const fs::path running = local / "SorelFishingBot/versions/3.4.2-running1/app/SorelFishingBot.exe";
     fs::create_directories(running.parent_path());
     core::write_file_atomic(running, "old program");
     os.queue_process_result({false, 3});
     EXPECT_ANY_THROW(run(manifest_for("3.4.3", archive)));
-    run(manifest_for("3.4.3", archive));
+    std::vector<fs::path> folders = version_folders();
+    std::erase(folders, running.parent_path().parent_path());
+    ASSERT_EQ(folders.size(), 1u);
+    const fs::path failed = folders[0];
+
+    const fs::path exe = run(manifest_for("3.4.3", archive));
+    EXPECT_EQ(version_folders().size(), 3u);
+    EXPECT_NE(exe.parent_path().parent_path(), failed);
+    EXPECT_EQ(core::read_file(failed / "app/SorelFishingBot.exe"), "program");
     EXPECT_EQ(core::read_file(running), "old program");
-    EXPECT_EQ(version_folders().size(), 2u);
 }
 
 }  // namespace

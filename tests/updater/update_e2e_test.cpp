@@ -110,9 +110,11 @@ protected:
         return out;
     }
 
-    void expect_only_running_left(const std::string& what) {
-        EXPECT_EQ(version_folders(), std::vector<fs::path>{running.parent_path().parent_path()}) << what;
-        EXPECT_EQ(core::read_file(running), "the running program") << what;
+    // The folders of this test's install attempts, the running version's left out.
+    std::vector<fs::path> attempts() const {
+        std::vector<fs::path> out = version_folders();
+        std::erase(out, running.parent_path().parent_path());
+        return out;
     }
 
     static ReleaseServer* server_;
@@ -163,7 +165,7 @@ TEST_F(UpdateEndToEnd, ATamperedManifestOrARedirectFailsTheCheck) {
     EXPECT_EQ(server_->requests().find("/elsewhere/"), std::string::npos);
 }
 
-TEST_F(UpdateEndToEnd, EveryBadReleaseIsRefusedWithItsMessageAndLeavesNothingHalfInstalled) {
+TEST_F(UpdateEndToEnd, EveryBadReleaseIsRefusedWithItsMessageInAFolderOfItsOwn) {
     const std::string ok_program = "#!/bin/sh\nexit 0\n";
     struct Case {
         const char* what;
@@ -211,7 +213,11 @@ TEST_F(UpdateEndToEnd, EveryBadReleaseIsRefusedWithItsMessageAndLeavesNothingHal
         server_->put("downloads/" + m["file"].get<std::string>(), served);
         const std::string got = refusal(m, c.smoke_timeout);
         EXPECT_NE(got.find(c.message), std::string::npos) << c.what << ": " << got;
-        expect_only_running_left(c.what);
+        // Nothing is removed: an attempt past the version check keeps its own folder.
+        const std::vector<fs::path> made = attempts();
+        EXPECT_EQ(made.size(), c.message == updater::NOT_NEWER ? 0u : 1u) << c.what;
+        for (const fs::path& f : made) fs::remove_all(f);
+        EXPECT_EQ(core::read_file(running), "the running program") << c.what;
     }
     EXPECT_FALSE(fs::exists("/tmp/evil.txt"));
     EXPECT_FALSE(fs::exists(local / "evil.txt"));
