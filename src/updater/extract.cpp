@@ -50,7 +50,9 @@ bool unsafe_component(const std::string& c) {
 
 Archive open_archive(const std::filesystem::path& archive) {
     int code = 0;
-    zip_t* z = zip_open(path_text(archive).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    // Without ZIP_CHECKCONS: libzip would refuse two entries of one name before any is
+    // written, with its own English text; the seen-set below refuses the second in turn.
+    zip_t* z = zip_open(path_text(archive).c_str(), ZIP_RDONLY, &code);
     if (!z) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);

@@ -84,11 +84,27 @@ TEST_F(Extract, NamesWithoutTheUtf8FlagAreCodePage437) {
     EXPECT_EQ(core::read_file(dir / "app" / fs::path(u8"café.txt")), "cp437");
 }
 
-TEST_F(Extract, RefusesNamesThatFoldToTheSameTarget) {
-    EXPECT_EQ(run({file(TOP + "Readme.txt"), file(TOP + "README.TXT")}), updater::DUPLICATE_NAME);
-    EXPECT_EQ(run({file(TOP + "x"), folder(TOP + "x/")}), updater::DUPLICATE_NAME);
-    EXPECT_EQ(run({file(TOP + "Straße.txt"), file(TOP + "STRASSE.txt")}), updater::DUPLICATE_NAME);
-    EXPECT_EQ(run({file(TOP + "a/b"), file(TOP + "a//b")}), updater::DUPLICATE_NAME);
+TEST_F(Extract, RefusesTheSecondOfTwoEntriesWithOneTargetAfterWritingTheFirst) {
+    struct Case {
+        ZipEntry first, second;
+    };
+    const std::vector<Case> cases = {
+        {file(TOP + "a.txt", "first"), file(TOP + "a.txt", "second")},
+        {file(TOP + "Readme.txt", "first"), file(TOP + "README.TXT", "second")},
+        {file(TOP + "x", "first"), folder(TOP + "x/")},
+        {file(TOP + "Straße.txt", "first"), file(TOP + "STRASSE.txt", "second")},
+        {file(TOP + "a/b", "first"), file(TOP + "a//b", "second")},
+    };
+    for (const Case& c : cases) {
+        const std::string& name = c.second.name;
+        EXPECT_EQ(run({file(TOP + "before.txt"), c.first, c.second, file(TOP + "SorelFishingBot.exe")}),
+                  updater::DUPLICATE_NAME)
+            << name;
+        EXPECT_TRUE(fs::exists(dir / "app/before.txt")) << name;
+        const std::string first = c.first.name.substr(TOP.size());
+        EXPECT_EQ(core::read_file(dir / "app" / fs::path(std::u8string(first.begin(), first.end()))), "first") << name;
+        EXPECT_FALSE(fs::exists(dir / "app/SorelFishingBot.exe")) << name;
+    }
 }
 
 TEST_F(Extract, CountAndDeclaredSizesAreCheckedBeforeAnythingIsWritten) {
