@@ -77,11 +77,44 @@ TEST_F(Extract, RefusesUnsafeNamesAndStopsThere) {
     EXPECT_EQ(run({link, file(TOP + "SorelFishingBot.exe")}), updater::UNSAFE_PATH);
 }
 
-TEST_F(Extract, NamesWithoutTheUtf8FlagAreCodePage437) {
-    ZipEntry e = file(TOP + "caf\x82.txt", "cp437");  // 0x82 is é in code page 437
-    e.utf8_flag = false;
-    ASSERT_EQ(run({e, file(TOP + "SorelFishingBot.exe")}), "");
-    EXPECT_EQ(core::read_file(dir / "app" / fs::path(u8"café.txt")), "cp437");
+TEST_F(Extract, NamesAreTakenAsStoredAndDecodedByTheirUtf8Flag) {
+    auto stored = [](std::string name, bool utf8_flag, std::string extra = "") {
+        ZipEntry e = file(std::move(name), "data");
+        e.utf8_flag = utf8_flag;
+        e.extra = std::move(extra);
+        return e;
+    };
+    using release_fixture::unicode_path_field;
+    const std::string thai = "ไทย.txt";
+    struct Case {
+        const char* what;
+        ZipEntry entry;
+        std::string refusal;  // "" when extracted
+        std::u8string lands;  // below app, when extracted
+        std::u8string not_at;
+    };
+    const std::vector<Case> cases = {
+        // 0x82 is é in code page 437 and a control character in Latin-1.
+        {"code page 437", stored(TOP + "caf\x82.txt", false), "", u8"café.txt", u8""},
+        {"UTF-8 bytes without the flag", stored(TOP + thai, false), "", u8"α╣äα╕ùα╕ó.txt", u8"ไทย.txt"},
+        {"UTF-8 with the flag", stored(TOP + thai, true), "", u8"ไทย.txt", u8""},
+        {"a Unicode path field naming it otherwise",
+         stored(TOP + "stored.txt", false, unicode_path_field(TOP + "stored.txt", TOP + "unicode.txt")), "",
+         u8"stored.txt", u8"unicode.txt"},
+        {"an unsafe stored name under a safe Unicode path field",
+         stored(TOP + "../evil.txt", false, unicode_path_field(TOP + "../evil.txt", TOP + "ok.txt")),
+         updater::UNSAFE_PATH, u8"", u8"ok.txt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run({c.entry, file(TOP + "SorelFishingBot.exe")}), c.refusal) << c.what;
+        if (!c.lands.empty()) {
+            EXPECT_EQ(core::read_file(dir / "app" / fs::path(c.lands)), "data") << c.what;
+        }
+        if (!c.not_at.empty()) {
+            EXPECT_FALSE(fs::exists(dir / "app" / fs::path(c.not_at))) << c.what;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "evil.txt"));
 }
 
 TEST_F(Extract, RefusesTheSecondOfTwoEntriesWithOneTargetAfterWritingTheFirst) {

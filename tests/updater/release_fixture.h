@@ -1,7 +1,7 @@
 #pragma once
 // What the update tests build themselves: an Ed25519 key pair and signed envelopes, ZIP files
-// written byte by byte (so a test can lie about sizes, names and attributes), and an HTTPS
-// client that answers from memory.
+// written byte by byte (so a test can lie about sizes, names, extra fields and attributes,
+// and repeat a name), and an HTTPS client that answers from memory.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -69,6 +69,7 @@ struct ZipEntry {
     std::uint32_t external = 0;                // external attributes
     std::optional<std::uint32_t> declared;     // uncompressed size claimed; data size otherwise
     std::optional<std::uint32_t> crc;          // CRC claimed; the real one otherwise
+    std::string extra;                         // extra fields, in both headers
 };
 
 inline ZipEntry file(std::string name, std::string data = "x") {
@@ -78,6 +79,18 @@ inline ZipEntry file(std::string name, std::string data = "x") {
     return e;
 }
 inline ZipEntry folder(std::string name) { return file(std::move(name), ""); }
+
+// An Info-ZIP Unicode path field naming the entry `unicode`, valid for the stored name
+// `stored` (it carries that name's CRC, as a reader checks).
+inline std::string unicode_path_field(const std::string& stored, const std::string& unicode) {
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(stored.data()), static_cast<uInt>(stored.size())));
+    std::string body = "\x01";
+    for (int k = 0; k < 4; ++k) body += static_cast<char>((crc >> (8 * k)) & 0xFF);
+    body += unicode;
+    const std::size_t n = body.size();
+    return std::string{'\x75', '\x70', static_cast<char>(n & 0xFF), static_cast<char>(n >> 8)} + body;
+}
 
 // A ZIP of stored entries, local headers and central directory agreeing with each other.
 inline std::string make_zip(const std::vector<ZipEntry>& entries) {
@@ -106,8 +119,9 @@ inline std::string make_zip(const std::vector<ZipEntry>& entries) {
         u32(out, static_cast<std::uint32_t>(e.data.size()));
         u32(out, size);
         u16(out, static_cast<std::uint32_t>(e.name.size()));
-        u16(out, 0);
+        u16(out, static_cast<std::uint32_t>(e.extra.size()));
         out += e.name;
+        out += e.extra;
         out += e.data;
 
         u32(central, 0x02014b50);
@@ -121,13 +135,14 @@ inline std::string make_zip(const std::vector<ZipEntry>& entries) {
         u32(central, static_cast<std::uint32_t>(e.data.size()));
         u32(central, size);
         u16(central, static_cast<std::uint32_t>(e.name.size()));
-        u16(central, 0);
+        u16(central, static_cast<std::uint32_t>(e.extra.size()));
         u16(central, 0);
         u16(central, 0);
         u16(central, 0);
         u32(central, e.external);
         u32(central, offset);
         central += e.name;
+        central += e.extra;
     }
     const auto cd_offset = static_cast<std::uint32_t>(out.size());
     out += central;
