@@ -71,9 +71,11 @@ cv::Mat percent_picture(const std::filesystem::path& font) {
     return picture(cv::Range(top, bottom), cv::Range(1, right)).clone();
 }
 
-void check(bot::App& app, const Env& env) {
+void check(bot::App& app, const Env& env, const std::vector<std::filesystem::path>& icon_folders) {
     // 1. The icon files ship beside the program.
-    if (!app_icon::find(app_icon::ICON) || !app_icon::find(app_icon::PHOTO)) throw SmokeFailure(ICONS_MISSING);
+    if (!app_icon::find(app_icon::ICON, icon_folders) || !app_icon::find(app_icon::PHOTO, icon_folders)) {
+        throw SmokeFailure(ICONS_MISSING);
+    }
 
     // 2-4. Every feature comes up stopped and in its read-only mode.
     require(app.food != nullptr, "food/water tab built");
@@ -119,6 +121,8 @@ void check(bot::App& app, const Env& env) {
     const food_water::Reading reading = reader.read(picture);
     require(reading.value == 54, "percent reads 54 (read \"" + reading.raw + "\")");
 }
+
+void check(bot::App& app, const Env& env) { check(app, env, app_icon::folders()); }
 
 void check(bot::App& app) {
     check(app, [](const char* name) { return platform::environment_variable(name); });

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <opencv2/core/mat.hpp>
 
@@ -32,6 +33,8 @@ std::filesystem::path percent_font(const Env& env);
 // Throws SmokeFailure when the font cannot be loaded.
 cv::Mat percent_picture(const std::filesystem::path& font);
 
+// The icon files are looked for in icon_folders; without them, where app_icon::find looks.
+void check(bot::App& app, const Env& env, const std::vector<std::filesystem::path>& icon_folders);
 void check(bot::App& app, const Env& env);
 void check(bot::App& app);
 

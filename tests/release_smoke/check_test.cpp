@@ -43,6 +43,34 @@ TEST_F(SelfTest, AFreshMainWindowPasses) {
     EXPECT_NO_THROW(release_smoke::check(a, env_with({})));  // the summary of "." then
 }
 
+TEST_F(SelfTest, AReleaseMissingAnIconFileFailsFirstWithItsMessage) {
+    bot::App& a = make();
+    const std::filesystem::path release = dir / "release";
+    auto ship = [&](const std::vector<const char*>& files) {
+        std::filesystem::remove_all(release);
+        std::filesystem::create_directories(release);
+        for (const char* f : files) core::write_file_atomic(release / f, "icon");
+    };
+    struct Case {
+        const char* what;
+        std::vector<const char*> shipped;
+    };
+    a.running = true;  // a later step fails too: the icons come first
+    for (const Case& c : {Case{"no icon", {}}, Case{"no picture icon", {"pelq.ico"}},
+                          Case{"no Windows icon", {"pelq_icon.png"}}}) {
+        ship(c.shipped);
+        try {
+            release_smoke::check(a, env_with({}), {release});
+            ADD_FAILURE() << c.what;
+        } catch (const release_smoke::SmokeFailure& e) {
+            EXPECT_STREQ(e.what(), release_smoke::ICONS_MISSING) << c.what;
+        }
+    }
+    a.running = false;
+    ship({"pelq.ico", "pelq_icon.png"});
+    EXPECT_NO_THROW(release_smoke::check(a, env_with({}), {release}));
+}
+
 TEST_F(SelfTest, FailsWhileFishingRunsOrWithoutTheFont) {
     bot::App& a = make();
     a.running = true;
