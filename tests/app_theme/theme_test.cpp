@@ -199,7 +199,10 @@ TEST_F(ThemeGui, SwitchIsRememberedForTheNextStart) {
         again.toggle();
         EXPECT_EQ(core::read_file(dir / "ui-theme.json"), R"({"mode": "light"})");
     }
-    EXPECT_FALSE(std::filesystem::exists(dir / "ui-theme.json.tmp"));
+    // Only the settings file: no temporary file of a write is left beside it.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(core::path_utf8(e.path().filename()));
+    EXPECT_EQ(names, std::vector<std::string>{"ui-theme.json"});
 }
 
 TEST_F(ThemeGui, DamagedSettingsLeaveTheLightLook) {
