@@ -4,6 +4,7 @@
 
 #include "core/user_error.h"
 #include "game_window/game_window.h"
+#include "region_debug/layout.h"
 #include "skill_core/vocabulary.h"
 
 namespace region_debug {
@@ -11,7 +12,6 @@ namespace {
 
 using status_overlay::AreaMap;
 
-const char* const LABEL_BACK = "#101018";
 const char* const MODES[] = {FISHING, FOOD, SKILL};
 
 tk::Obj font() { return tk::Obj::list({"Segoe UI", 10, "bold"}); }
@@ -45,43 +45,21 @@ std::optional<std::string> oldest_packed(const tk::Widget& parent, const std::st
 
 void draw(const tk::Widget& canvas, const PixelRect& client, const RegionResult& result) {
     canvas.call({"delete", "all"});
-    std::set<std::string> clashing;
-    for (const auto& [a, b] : result.overlaps) {
-        clashing.insert(a);
-        clashing.insert(b);
-    }
-    for (const DebugRegion& r : result.regions) {
-        if (!r.rect) continue;
-        const int x = r.rect->x - client.x, y = r.rect->y - client.y, w = r.rect->w, h = r.rect->h;
-        std::vector<tk::Obj> frame = {"create", "rectangle", x, y, x + w, y + h, "-outline", r.color, "-width", 3};
-        if (r.dash) {
-            frame.push_back("-dash");
-            frame.push_back(tk::Obj::list({8, 5}));
-        }
-        frame.insert(frame.begin(), canvas.path());
-        canvas.interp().call(frame);
-        if (clashing.count(r.label) != 0)
-            canvas.call({"create", "rectangle", x + 4, y + 4, x + w - 4, y + h - 4, "-outline",
-                         COLORS.at("overlap"), "-width", 3});
-        const bool above = y >= 22;
-        const tk::Obj text = canvas.call({"create", "text", x + 4, above ? y - 4 : y + h + 4, "-text", r.label, "-fill",
-                                          r.color, "-font", font(), "-anchor", above ? "sw" : "nw"});
-        if (const auto b = bbox(canvas, text)) {
-            const tk::Obj back = canvas.call({"create", "rectangle", (*b)[0] - 3, (*b)[1] - 1, (*b)[2] + 3, (*b)[3] + 1,
-                                              "-fill", LABEL_BACK, "-outline", r.color});
-            canvas.call({"lower", back, text});
-        }
-    }
-    int row_y = 14;
-    for (const LegendRow& row : legend_lines(result)) {
-        const tk::Obj text = canvas.call(
-            {"create", "text", 16, row_y, "-text", row.text, "-fill", row.color, "-font", font(), "-anchor", "nw"});
-        if (const auto b = bbox(canvas, text)) {
-            const tk::Obj back = canvas.call({"create", "rectangle", (*b)[0] - 4, (*b)[1] - 1, (*b)[2] + 4, (*b)[3] + 1,
-                                              "-fill", LABEL_BACK, "-outline", ""});
-            canvas.call({"lower", back, text});
-            row_y = (*b)[3] + 3;
-        }
+    // A text's box as this canvas draws it, from a probe at the origin.
+    const Measure measure = [&canvas](const std::string& text) {
+        const tk::Obj probe = canvas.call({"create", "text", 0, 0, "-text", text, "-font", font(), "-anchor", "nw"});
+        const auto b = bbox(canvas, probe);
+        canvas.call({"delete", probe});
+        if (!b) return PixelRect{};
+        return PixelRect{(*b)[0], (*b)[1], (*b)[2] - (*b)[0], (*b)[3] - (*b)[1]};
+    };
+    for (const Paint& p : layout(client, result, measure)) {
+        if (p.text.empty())
+            canvas.call({"create", "rectangle", p.box.x, p.box.y, p.box.x + p.box.w, p.box.y + p.box.h, "-fill", p.color,
+                         "-outline", ""});
+        else
+            canvas.call({"create", "text", p.text_x, p.text_y, "-text", p.text, "-fill", p.color, "-font", font(),
+                         "-anchor", "nw"});
     }
 }
 

@@ -31,7 +31,8 @@ inline constexpr const char* NO_GAME_TEXT = "ไม่พบหน้าเก�
 inline constexpr const char* GAME_GONE_TEXT = "หน้าต่างเกมหายไป ปิดกรอบแล้ว";
 
 // Draws a RegionResult on a canvas laid exactly over the client rectangle `client`: frames,
-// overlap marks, labels and the legend in the top-left corner. Clears the canvas first.
+// overlap marks, labels and the legend in the top-left corner, where layout() puts them, so no
+// pixel of an area that a feature reads is painted. Clears the canvas first.
 void draw(const tk::Widget& canvas, const PixelRect& client, const RegionResult& result);
 
 class RegionDebug {

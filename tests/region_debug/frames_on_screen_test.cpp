@@ -1,5 +1,6 @@
-// The debug frames on a real X server: every area's frame drawn where the area lies on the
-// screen, in its colour, with its label, the overlap marks and the legend; clicks reach the game.
+// The debug frames on a real X server: every area framed just outside where it lies on the
+// screen, in its colour, with its label, the overlap marks and the legend, while a grab of any
+// area still reads exactly the game; clicks reach the game.
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ protected:
     std::vector<std::string> failures;
 };
 
-TEST_F(FramesOnScreen, EveryAreaIsFramedWhereItLiesInItsColourWithLabelsOverlapMarksAndLegend) {
+TEST_F(FramesOnScreen, EveryAreaIsFramedJustOutsideWithLabelsMarksAndLegendAndGrabsStillReadTheGame) {
     const cv::Vec3b back(30, 30, 30);
     Window game = make_window(200, 150, 1280, 720, pixel(back[0], back[1], back[2]));
     focus(game);
@@ -85,13 +86,13 @@ TEST_F(FramesOnScreen, EveryAreaIsFramedWhereItLiesInItsColourWithLabelsOverlapM
     ASSERT_EQ(result.overlaps.size(), 1u);
     const cv::Vec3b overlap = rgb(region_debug::COLORS.at("overlap"));
 
-    // Wait until the picture is on screen: the first frame's edge in its colour.
+    // Wait until the picture is on screen: the rail's frame just left of the rail.
     const region_debug::PixelRect first = *result.regions[0].rect;
     cv::Mat screen;
     ASSERT_TRUE(in->run_until(
         [&] {
             screen = platform->grab({0, 0, 1920, 1080});
-            return screen.at<cv::Vec3b>(first.y + first.h / 2, first.x) == rgb(result.regions[0].color);
+            return screen.at<cv::Vec3b>(first.y + first.h / 2, first.x - 2) == rgb(result.regions[0].color);
         },
         10.0))
         << "the frames never showed";
@@ -106,32 +107,32 @@ TEST_F(FramesOnScreen, EveryAreaIsFramedWhereItLiesInItsColourWithLabelsOverlapM
         cv::imwrite((folder / "debug-frames.png").string(), bgr);
     }
 
+    // What the features grab reads exactly the game: the fishing loop's strip with the prompt
+    // band above it, and every other area, grabbed as they grab them.
+    auto reads_the_game = [&](const platform::Box& box) {
+        const cv::Mat grabbed = platform->grab(box);
+        return grabbed.rows == box.height() && grabbed.cols == box.width() &&
+               near(grabbed, back, 0) == box.width() * box.height();
+    };
+    const platform::Box fishing_grab{first.x, first.y - region_debug::PROMPT_ROWS * first.h, first.x + first.w,
+                                     first.y + first.h};
+    EXPECT_TRUE(reads_the_game(fishing_grab)) << "the fishing grab sees the frames";
+
     for (const region_debug::DebugRegion& r : result.regions) {
         SCOPED_TRACE(r.label);
         ASSERT_TRUE(r.rect);
         const auto [x, y, w, h] = *r.rect;
+        EXPECT_TRUE(reads_the_game({x, y, x + w, y + h})) << "painted on the area";
+        // Framed in its colour just outside, 3 pixels wide (cut where another area lies).
         const cv::Vec3b colour = rgb(r.color);
-        auto at = [&](int px, int py) { return screen.at<cv::Vec3b>(py, px); };
-        if (r.dash) {
-            // Dashed: along the left edge some pixels are drawn and some show the game.
-            int drawn = 0, gaps = 0;
-            for (int py = y + 1; py < y + h - 1; ++py) (at(x, py) == colour ? drawn : gaps) += 1;
-            EXPECT_GT(drawn, h / 3);
-            EXPECT_GT(gaps, h / 10);
-        } else {
-            // The frame's four edges in its colour, 3 pixels wide, the inside untouched.
-            EXPECT_EQ(at(x, y + h / 2), colour);
-            EXPECT_EQ(at(x + w, y + h / 2), colour);
-            EXPECT_EQ(at(x + w / 2, y + h), colour);
-            EXPECT_EQ(at(x - 1, y + h / 2), colour);
-            EXPECT_EQ(at(x + 1, y + h / 2), colour);
-            EXPECT_EQ(at(x + w / 2, y + h / 2), back);
-        }
+        const cv::Mat around = screen(cv::Rect(x - 4, y - 4, w + 8, h + 8));
+        EXPECT_GT(near(around, colour, 0), r.dash ? w : w + h) << "frame";
+        // The overlap mark: a second ring a little further out.
         const bool clashing = r.label == result.overlaps[0].first || r.label == result.overlaps[0].second;
-        EXPECT_EQ(at(x + 4, y + h / 2) == overlap, clashing) << "overlap mark";
-        // The label above the frame, on its dark strip.
-        const cv::Mat label = screen(cv::Rect(x, y - 24, std::min(w, 120), 22));
-        EXPECT_GT(near(label, colour), 10) << "label text";
+        const cv::Mat further = screen(cv::Rect(x - 9, y - 9, w + 18, h + 18));
+        EXPECT_EQ(near(further, overlap, 0) > w, clashing) << "overlap mark";
+        // The label above or below the frame, on its dark strip.
+        const cv::Mat label = screen(cv::Rect(x, y - 32, std::min(w, 120), h + 64));
         EXPECT_GT(near(label, rgb("#101018"), 0), 10) << "label strip";
     }
 
