@@ -1,6 +1,9 @@
 // The overlay recipe on a real window: styles, colour key, topmost placement without taking
-// the foreground, hiding.
+// the foreground, hiding, and the request to be left out of screen captures.
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 #include "platform/win32/capture.h"
 #include "platform/win32/input.h"
@@ -117,6 +120,77 @@ TEST(Overlay, ClickOnTheOverlayReachesTheWindowBeneath) {
     EXPECT_EQ(game.clicks[0].y, 130);
     EXPECT_TRUE(overlay.clicks.empty());
     EXPECT_EQ(pw::foreground_window(), game.id());
+}
+
+TEST(Overlay, CaptureExclusionIsAskedOnlyOfBuildsThatKnowIt) {
+    TestWindow overlay{Rect{100, 100, 50, 50}, 0, WS_POPUP};
+    struct Case {
+        const char* name;
+        unsigned long build;
+        bool answer;
+        bool asked;
+        bool left_out;
+    } cases[] = {
+        {"build unknown", 0, true, false, false},
+        {"Windows 10 1909: would black the window out", 18363, true, false, false},
+        {"Windows 10 2004", 19041, true, true, true},
+        {"Windows 11, refused", 22631, false, true, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<platform::WindowId, unsigned long>> asked;
+        const bool left_out = pw::exclude_from_capture(overlay.id(), c.build, [&](platform::WindowId w, unsigned long a) {
+            asked.emplace_back(w, a);
+            return c.answer;
+        });
+        EXPECT_EQ(left_out, c.left_out) << c.name;
+        ASSERT_EQ(asked.size(), c.asked ? 1u : 0u) << c.name;
+        if (c.asked) {
+            EXPECT_EQ(asked[0].first, overlay.id()) << c.name;
+            EXPECT_EQ(asked[0].second, pw::EXCLUDE_FROM_CAPTURE) << c.name;
+        }
+    }
+    EXPECT_FALSE(pw::exclude_from_capture(overlay.id(), 22631, nullptr)) << "no such call";
+}
+
+TEST(Overlay, ARefusedCaptureExclusionLeavesTheOverlayShowingAndGrabbed) {
+    TestWindow game{Rect{100, 100, 400, 300}};
+    TestWindow overlay{Rect{0, 0, 10, 10}, 0, WS_POPUP};
+    overlay.fill = platform::Rgb{1, 2, 3};
+    std::vector<platform::WindowId> asked;
+    pw::make_overlay(overlay.id(), platform::Rgb{1, 2, 3}, [&](platform::WindowId w) {
+        asked.push_back(w);
+        return false;
+    });
+    EXPECT_EQ(asked, std::vector<platform::WindowId>{overlay.id()});
+    EXPECT_TRUE(pw::is_overlay(overlay.id()));
+    const Rect over{150, 150, 100, 80};
+    pw::place_overlay(overlay.id(), over);
+    ASSERT_TRUE(pump_until([&] { return ::IsWindowVisible(overlay.hwnd()) != FALSE && overlay.paints > 0; }));
+    const RECT& m = TestWindow::MARK;
+    EXPECT_TRUE(pump_until([&] {
+        std::uint8_t p[3] = {};
+        pw::grab_into(platform::Box{over.left + m.left, over.top + m.top, over.left + m.left + 1, over.top + m.top + 1}, p,
+                      3);
+        return platform::Rgb{p[0], p[1], p[2]} == overlay.mark;
+    })) << "the overlay's paint is not in the grab";
+}
+
+TEST(Overlay, ThisSystemsAffinityCallFailsQuietly) {
+    TestWindow overlay{Rect{100, 100, 50, 50}, 0, WS_POPUP};
+    // Wine lacks the call's effect and refuses it; Windows 10 2004 and later grant it.
+    const bool granted = pw::set_display_affinity(overlay.id(), pw::EXCLUDE_FROM_CAPTURE);
+    DWORD affinity = 0xFF;
+    if (::GetWindowDisplayAffinity(overlay.hwnd(), &affinity)) {
+        EXPECT_EQ(affinity, granted ? pw::EXCLUDE_FROM_CAPTURE : 0u);
+    }
+    if (pelq_test::under_wine()) {
+        EXPECT_FALSE(granted);
+    }
+    // The recipe with this system's own answer still makes the overlay.
+    TestWindow other{Rect{100, 100, 50, 50}, 0, WS_POPUP};
+    EXPECT_NO_THROW(pw::make_overlay(other.id(), platform::Rgb{1, 2, 3}));
+    EXPECT_TRUE(pw::is_overlay(other.id()));
+    EXPECT_EQ(pw::exclude_from_capture_here(other.id()), pw::windows_build() >= pw::FIRST_EXCLUDING_BUILD && granted);
 }
 
 TEST(Overlay, WindowThatIsNotThereCannotBeMadeAnOverlay) {
