@@ -1,11 +1,12 @@
 // The whole road of a fishing run against our minigame in a real X window: F9 by XTest, the
 // countdown ended on the minigame, steering, Space, prompt keys, Auto E, the quota stop and
-// F9 again, judged by the minigame's own score.
+// F9 again, judged by the minigame's own score; also with the debug frames shown over the game.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,10 +18,12 @@
 #include <nlohmann/json.hpp>
 
 #include "bot/app.h"
+#include "bot/capture_area.h"
 #include "bot/fishing_text.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "platform/platform.h"
+#include "region_debug/region_debug.h"
 #include "tk/fake_dialogs.h"
 #include "tk/testing.h"
 #include "test_window/test_window.h"
@@ -65,6 +68,12 @@ CpuMark cpu_mark(pid_t child) {
     return m;
 }
 
+// "#rrggbb" as a pixel of a grab.
+cv::Vec3b pixel_of(const std::string& hex) {
+    const auto v = std::stoul(hex.substr(1), nullptr, 16);
+    return {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+}
+
 struct Scenario {
     int width, height, x, y;
     bool quota;
@@ -72,10 +81,12 @@ struct Scenario {
     double round_seconds;
     unsigned seed;
     double shift = 0.0;  // the rail drawn this share of the height below its usual place
+    bool frames = false;  // every tab's debug frames over the minigame while it plays
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) {
-    *os << s.width << "x" << s.height << (s.quota ? " quota" : " auto-E") << " shift " << s.shift;
+    *os << s.width << "x" << s.height << (s.quota ? " quota" : " auto-E") << " shift " << s.shift
+        << (s.frames ? " debug frames" : "");
 }
 
 class FishingEndToEnd : public ::testing::TestWithParam<Scenario> {
@@ -146,6 +157,44 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
                            std::to_string(s.round_seconds), "--rounds", std::to_string(s.rounds), "--shift",
                            std::to_string(s.shift), "--out", mg.file.string()}));
 
+    // Every tab's debug box ticked, then the player switches to the game: the frames come up
+    // around the strip the fishing loop grabs, in colours the minigame never draws.
+    std::vector<cv::Vec3b> frame_colours;
+    for (const auto& [kind, hex] : region_debug::COLORS) frame_colours.push_back(pixel_of(hex));
+    auto strip_now = [&] { return app->debug_rail(os->client_rect(mg.window).value_or(platform::Rect{})); };
+    // Shown: the rail's frame just left of the strip, half way down.
+    auto frames_shown = [&] {
+        const platform::Rect strip = strip_now();
+        const int x = strip.left - 2, y = strip.top + strip.height / 2;
+        return app->region_debug->target() == mg.window &&
+               os->grab({x, y, x + 1, y + 1}).at<cv::Vec3b>(0, 0) == pixel_of(region_debug::COLORS.at("rail"));
+    };
+    // The frames' pixels inside what the fishing loop grabs.
+    int frame_pixels_grabbed = 0;
+    auto look_at_the_grab = [&] {
+        const cv::Mat grabbed = os->grab(bot::grab_box(strip_now()));
+        int n = 0;
+        for (auto p = grabbed.begin<cv::Vec3b>(); p != grabbed.end<cv::Vec3b>(); ++p)
+            n += std::find(frame_colours.begin(), frame_colours.end(), *p) != frame_colours.end();
+        frame_pixels_grabbed = std::max(frame_pixels_grabbed, n);
+    };
+    if (s.frames) {
+        for (const char* key : {"fishing", "food", "skill"}) {
+            app->region_debug->vars().at(key).set(true);
+            app->region_debug->toggled(key);
+        }
+        ASSERT_TRUE(run_until(
+            [&] {
+                if (os->foreground_window() != mg.window) {
+                    XSetInputFocus(dpy, mg.window, RevertToParent, CurrentTime);
+                    XSync(dpy, False);
+                }
+                return frames_shown();
+            },
+            15))
+            << app->region_debug->messages().at("fishing").get();
+    }
+
     f9(true);
     ASSERT_TRUE(run_until([&] { return app->start_at != 0; }, 5)) << app->status.get();
     f9(false);
@@ -170,6 +219,7 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
         if (now < next_read) return;
         next_read = now + 0.2;
         into = mg.read();
+        if (s.frames) look_at_the_grab();
     };
     const CpuMark fishing_from = cpu_mark(mg.pid);
     CpuMark fishing_to;
@@ -210,7 +260,13 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
         EXPECT_EQ(app->status.get(), bot::STOPPED_TEXT);
     } else {
         // Auto E opens the one round; when it ends, quota protection stops the run.
-        ASSERT_TRUE(run_until([&] { return !app->running; }, s.round_seconds + 15)) << app->status.get();
+        ASSERT_TRUE(run_until(
+            [&] {
+                read_score(score);
+                return !app->running;
+            },
+            s.round_seconds + 15))
+            << app->status.get();
         fishing_to = cpu_mark(mg.pid);
         EXPECT_EQ(app->status.get(), bot::QUOTA_STOP_TEXT);
     }
@@ -227,6 +283,11 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
     // Nothing more goes out once the run has ended.
     const int downs_at_stop = score.value("downs", 0);
     run_until([] { return false; }, 1.5);
+    // The frames stayed up through the whole run, and never where the loop grabs.
+    if (s.frames) {
+        EXPECT_TRUE(frames_shown());
+        EXPECT_EQ(frame_pixels_grabbed, 0);
+    }
     mg.end();
     score = mg.read();
     ASSERT_FALSE(score.empty());
@@ -295,10 +356,15 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FishingEndToEnd,
                          ::testing::Values(Scenario{1920, 1080, 0, 0, false, 2, 18.0, 11},
                                            Scenario{1280, 720, 200, 150, false, 2, 18.0, 12},
                                            Scenario{1280, 720, 200, 150, true, 1, 10.0, 13},
-                                           Scenario{1920, 1080, 0, 0, false, 1, 20.0, 14, 0.08}),
+                                           Scenario{1920, 1080, 0, 0, false, 1, 20.0, 14, 0.08},
+                                           // The same plays as the first and third with the debug
+                                           // frames over the game: the frames must not change them.
+                                           Scenario{1920, 1080, 0, 0, false, 2, 18.0, 11, 0.0, true},
+                                           Scenario{1280, 720, 200, 150, true, 1, 10.0, 13, 0.0, true}),
                          [](const ::testing::TestParamInfo<Scenario>& p) {
                              return std::to_string(p.param.width) + "x" + std::to_string(p.param.height) +
-                                    (p.param.shift != 0 ? "_RailMoved" : p.param.quota ? "_QuotaStop" : "_AutoE");
+                                    (p.param.shift != 0 ? "_RailMoved" : p.param.quota ? "_QuotaStop" : "_AutoE") +
+                                    (p.param.frames ? "_DebugFrames" : "");
                          });
 
 }  // namespace
