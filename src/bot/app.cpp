@@ -33,6 +33,22 @@ using app_version::VERSION;
 
 std::string version_text(const char* prefix) { return std::string(prefix) + VERSION; }
 
+// The food/water tab's areas and item keys as the Auto Skill tab checks its own against them.
+std::optional<skill_macro::FoodSide> food_side(const food_water::FoodPanel* food) {
+    if (food == nullptr) return std::nullopt;
+    skill_macro::FoodSide side;
+    for (const auto& [kind, area] : food->rois.items()) side.rois.push_back(area);
+    for (const tk::StringVar& key : food->keys) {
+        // A key whose variable cannot be read is left out; the other still counts.
+        try {
+            side.keys.emplace_back(key.get());
+        } catch (const std::exception&) {
+            side.keys.emplace_back(std::nullopt);
+        }
+    }
+    return side;
+}
+
 tk::Obj pad(int before, int after) { return tk::Obj::list({before, after}); }
 
 }  // namespace
@@ -162,7 +178,10 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
 
     // 14. The Auto Skill tab; its failure is the window's failure.
     skill = std::make_shared<skill_macro::SkillPanel>(
-        *this, skill_frame, data_dir, [this](int scan, bool down) { item_key(scan, down); },
+        skill_macro::SkillHost{root, user, dialogs, clock, dpi_ok, [this] { return running || start_at != 0; },
+                               [this] { return food && food->held.has_value(); },
+                               [this] { return food_side(food.get()); }},
+        skill_frame, data_dir, [this](int scan, bool down) { item_key(scan, down); },
         [this](bool down) { mouse_left(down); });
 
     // 15-16. The status overlay, then the debug frames; neither is guarded.

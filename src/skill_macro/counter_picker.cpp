@@ -1,6 +1,5 @@
 #include "skill_macro/counter_picker.h"
 
-#include "bot/app.h"
 #include "game_window/game_window.h"
 #include "skill_macro/bar_picker.h"
 #include "skill_macro/skill_panel.h"
@@ -56,7 +55,6 @@ std::unique_ptr<CounterPicker> open_counter_picker(tk::Widget parent, platform::
 
 namespace {
 
-bool fishing_busy(const bot::App& app) { return app.running || app.start_at != 0; }
 
 }  // namespace
 
@@ -71,7 +69,7 @@ std::optional<std::string> SkillPanel::counter_problem(Slot slot, const Roi& roi
 }
 
 void SkillPanel::pick_counter(Slot slot) {
-    if (fishing_busy(app) || running || start_at != 0) {
+    if (host.fishing_busy() || running || start_at != 0) {
         dialog_msg.set(COUNTER_PICK_BUSY);
         return;
     }
@@ -81,7 +79,7 @@ void SkillPanel::pick_counter(Slot slot) {
 
 void SkillPanel::pick_region(Slot slot) {
     // A run that started during the countdown owns the game now.
-    if (closed || fishing_busy(app) || running || start_at != 0) return;
+    if (closed || host.fishing_busy() || running || start_at != 0) return;
     std::erase_if(counter_pickers, [](const std::unique_ptr<CounterPicker>& p) { return !p->open(); });
     try {
         CounterPicker::Hooks hooks;
@@ -101,7 +99,7 @@ void SkillPanel::pick_region(Slot slot) {
         for (const auto& [group, area] : rois) rows.push_back(area);
         const std::vector<Roi> food = food_rois();
         counter_pickers.push_back(
-            open_counter_picker(root, user, app.dpi_ok, slot, summon_slot(slot), food, rows, std::move(hooks)));
+            open_counter_picker(root, user, host.dpi_ok, slot, summon_slot(slot), food, rows, std::move(hooks)));
     } catch (const std::exception& e) {
         dialog_msg.set(e.what());
     }

@@ -3,7 +3,6 @@
 // verdict goes to the Left Ctrl planner; a short text per slot goes to the status line.
 #include <variant>
 
-#include "bot/app.h"
 #include "core/rounding.h"
 #include "skill_ctrl/counter_picture.h"
 #include "skill_macro/run_text.h"

@@ -1,7 +1,6 @@
 // Follow-ups: after an owner skill was used, its target is pressed N times as a Scheduler
 // job, but not before the owner's own Left Ctrl taps are done, and for a turret or totem
 // owner not before its summon panel has shown (given up 10 s after the use).
-#include "bot/app.h"
 #include "skill_macro/run_text.h"
 #include "skill_macro/skill_panel.h"
 

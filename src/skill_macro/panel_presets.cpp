@@ -4,7 +4,6 @@
 #include "core/user_error.h"
 #include "skill_macro/preset_places.h"
 #include "skill_macro/skill_panel.h"
-#include "bot/app.h"
 
 namespace skill_macro {
 namespace {
@@ -33,7 +32,7 @@ void SkillPanel::preset_selected() {
     preset_name.set(chosen ? chosen->name : std::string());
 }
 
-bool SkillPanel::confirm(const std::string& text) { return app.dialogs.ask_yes_no(root.path(), "พรีเซ็ตสกิล", text); }
+bool SkillPanel::confirm(const std::string& text) { return host.dialogs.ask_yes_no(root.path(), "พรีเซ็ตสกิล", text); }
 
 void SkillPanel::preset_save() {
     skill_presets::SavedSettings data;

@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include "app_version/version.h"
-#include "bot/app.h"
 #include "core/files.h"
 #include "skill_macro/area_checks.h"
 #include "skill_macro/preset_places.h"
@@ -42,7 +41,7 @@ void SkillPanel::preset_export() {
     request.default_extension = ".json";
     request.initial_file = skill_presets::safe_filename(chosen->name) + ".json";
     request.types = FILE_TYPES;
-    const auto path = app.dialogs.save_file(request);
+    const auto path = host.dialogs.save_file(request);
     if (!path || path->empty()) return;
     try {
         // Replacing a file of that name goes through a temporary file, so a failed write
@@ -60,7 +59,7 @@ void SkillPanel::preset_import() {
     request.parent = root.path();
     request.title = "นำเข้าพรีเซ็ต";
     request.types = FILE_TYPES;
-    const auto path = app.dialogs.open_file(request);
+    const auto path = host.dialogs.open_file(request);
     if (!path || path->empty()) return;
     std::string raw;
     try {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "bot/app.h"
 #include "core/user_error.h"
 #include "skill_macro/run_text.h"
 #include "skill_macro/skill_panel.h"
@@ -87,7 +86,7 @@ void SkillPanel::start() {
                     throw core::UserError("พื้นที่ตัวนับของช่อง " + name + " ทับกับแถบสกิล กรุณาเลือกใหม่");
         }
 
-        if (app.running || app.start_at != 0) throw core::UserError(FISHING_BUSY_START);
+        if (host.fishing_busy()) throw core::UserError(FISHING_BUSY_START);
 
         cfg = p;
         sched = std::make_unique<skill_core::Scheduler>(scheduler_config(p));
@@ -100,7 +99,7 @@ void SkillPanel::start() {
         planner = std::make_unique<skill_ctrl::CtrlPlanner>(ctrl);
         chain_wait.clear();
         std::vector<std::pair<Slot, double>> every(p.timed.begin(), p.timed.end());
-        timed = std::make_unique<skill_core::TimedPresses>(every, app.clock.monotonic() + COUNTDOWN_SECONDS);
+        timed = std::make_unique<skill_core::TimedPresses>(every, host.clock.monotonic() + COUNTDOWN_SECONDS);
         counter_read.clear();
         ref_shapes.clear();
         // A press lasts 0.05 s, or half the interval when clicks come faster than every 0.1 s.
@@ -109,7 +108,7 @@ void SkillPanel::start() {
         for (Slot s : skill_core::SLOTS) slot_text[s].set(p.timed.count(s) ? "ตั้งเวลา" : "-");
         const bool read_only = preview.get();
         log(start_line(p, read_only));
-        start_at = app.clock.monotonic() + COUNTDOWN_SECONDS;
+        start_at = host.clock.monotonic() + COUNTDOWN_SECONDS;
         set_status(std::string(COUNTDOWN_TEXT) + (read_only ? COUNTDOWN_READ_ONLY : ""));
     } catch (const std::exception& e) {
         status.set(e.what());

@@ -4,8 +4,6 @@
 // it goes through.
 #include <exception>
 
-#include "bot/app.h"
-#include "food_water/food_panel.h"
 #include "skill_macro/run_text.h"
 #include "skill_macro/skill_panel.h"
 
@@ -86,7 +84,7 @@ bool SkillPanel::ctrl_busy() const { return planner && planner->ctrl_down(); }
 
 bool SkillPanel::blocks_fishing() const { return running || start_at != 0; }
 
-bool SkillPanel::food_busy() const { return app.food && app.food->held.has_value(); }
+bool SkillPanel::food_busy() const { return host.food_key_held && host.food_key_held(); }
 
 void SkillPanel::set_status(const std::string& text) {
     std::string owed;

@@ -4,7 +4,6 @@
 // Only one skill key is ever held; the tick lets go of it at key_until.
 #include <algorithm>
 
-#include "bot/app.h"
 #include "skill_macro/run_text.h"
 #include "skill_macro/skill_panel.h"
 

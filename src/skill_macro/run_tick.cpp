@@ -3,7 +3,6 @@
 // then one step. Any failure stops the run with every input let go; the timer goes on.
 #include <exception>
 
-#include "bot/app.h"
 #include "skill_core/f9.h"
 #include "skill_macro/run_text.h"
 #include "skill_macro/skill_panel.h"
@@ -20,7 +19,7 @@ void SkillPanel::tick() {
     if (closed) return;
     std::optional<std::string> failed;
     try {
-        const double now = app.clock.monotonic();
+        const double now = host.clock.monotonic();
         poll_hotkey();
 
         if (key_down && now >= key_until) {
@@ -51,7 +50,7 @@ void SkillPanel::tick() {
             const platform::WindowId game = target.value_or(platform::NO_WINDOW);
             if (!user.window_exists(game)) {
                 stop(GAME_CLOSED);
-            } else if (app.running || app.start_at != 0) {
+            } else if (host.fishing_busy()) {
                 stop(FISHING_STARTED);
             } else if (!food_conflict(slots).empty()) {
                 stop(FOOD_KEY_CLASH);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "bot/app.h"
-#include "food_water/food_panel.h"
 #include "game_window/game_window.h"
 #include "skill_macro/detection.h"
 #include "skill_macro/preview.h"
@@ -14,7 +12,6 @@ namespace skill_macro {
 
 namespace {
 
-bool fishing_busy(const bot::App& app) { return app.running || app.start_at != 0; }
 
 // Drops the waits that fired and the pickers whose window is gone. Never called from a
 // picker's own handler, which would be running inside the object it drops.
@@ -28,13 +25,13 @@ void prune(std::vector<T>& items, Done done) {
 // --- game window ---
 
 platform::Rect SkillPanel::client_rect(std::optional<platform::WindowId> hwnd) const {
-    return game_window::client_rect(user, hwnd.value_or(platform::NO_WINDOW), app.dpi_ok);
+    return game_window::client_rect(user, hwnd.value_or(platform::NO_WINDOW), host.dpi_ok);
 }
 
-platform::WindowId SkillPanel::foreground_target() const { return game_window::foreground_target(user, app.dpi_ok); }
+platform::WindowId SkillPanel::foreground_target() const { return game_window::foreground_target(user, host.dpi_ok); }
 
 bool SkillPanel::cursor_on_game() const {
-    return game_window::cursor_on_game(user, target.value_or(platform::NO_WINDOW), app.dpi_ok);
+    return game_window::cursor_on_game(user, target.value_or(platform::NO_WINDOW), host.dpi_ok);
 }
 
 // --- area checks ---
@@ -44,18 +41,7 @@ bool SkillPanel::valid_roi(const core::Json& roi) { return skill_macro::valid_ro
 std::vector<Group> SkillPanel::needed_groups(std::span<const Slot> plan) { return skill_macro::needed_groups(plan); }
 
 std::optional<FoodSide> SkillPanel::food_side() const {
-    if (!app.food) return std::nullopt;
-    FoodSide side;
-    for (const auto& [kind, area] : app.food->rois.items()) side.rois.push_back(area);
-    for (const tk::StringVar& key : app.food->keys) {
-        // A key whose variable cannot be read is left out; the other still counts.
-        try {
-            side.keys.emplace_back(key.get());
-        } catch (const std::exception&) {
-            side.keys.emplace_back(std::nullopt);
-        }
-    }
-    return side;
+    return host.food_side ? host.food_side() : std::nullopt;
 }
 
 std::vector<Roi> SkillPanel::food_rois() const {
@@ -104,7 +90,7 @@ std::vector<RowBox> SkillPanel::pixel_boxes(std::span<const Group> groups) const
 
 Captured SkillPanel::capture(std::span<const Group> groups) const {
     const auto areas = areas_of(rois, groups);
-    return skill_macro::capture(user, target.value_or(platform::NO_WINDOW), app.dpi_ok, areas, zero_ready.get());
+    return skill_macro::capture(user, target.value_or(platform::NO_WINDOW), host.dpi_ok, areas, zero_ready.get());
 }
 
 cv::Mat SkillPanel::render(const Captured& captured) { return skill_macro::render(captured); }
@@ -126,7 +112,7 @@ void SkillPanel::show(const Captured& captured, const skill_core::SlotSet& plan)
 // --- row picker ---
 
 void SkillPanel::select(Group group) {
-    if (fishing_busy(app)) {
+    if (host.fishing_busy()) {
         status.set(FISHING_BUSY_PICK);
         return;
     }
@@ -138,7 +124,7 @@ void SkillPanel::select(Group group) {
 }
 
 void SkillPanel::pick(Group group) {
-    if (closed || fishing_busy(app)) return;
+    if (closed || host.fishing_busy()) return;
     prune(pickers, [](const std::unique_ptr<BarPicker>& p) { return !p->open(); });
     try {
         std::optional<Roi> other;
@@ -153,7 +139,7 @@ void SkillPanel::pick(Group group) {
         };
         hooks.refused = [this](const std::string& text) { status.set(text); };
         const std::vector<Roi> food = food_rois();
-        pickers.push_back(open_bar_picker(root, user, app.dpi_ok, group, food, other, std::move(hooks)));
+        pickers.push_back(open_bar_picker(root, user, host.dpi_ok, group, food, other, std::move(hooks)));
     } catch (const std::exception& e) {
         status.set(e.what());
     }
@@ -181,7 +167,7 @@ void SkillPanel::run_test() {
     std::vector<Group> groups;
     for (const auto& [g, area] : rois) groups.push_back(g);
     const auto areas = areas_of(rois, groups);
-    status.set(run_detection(user, app.dpi_ok, areas, zero_ready.get(), target,
+    status.set(run_detection(user, host.dpi_ok, areas, zero_ready.get(), target,
                              [this](const Captured& c) { show(c, {}); }));
 }
 

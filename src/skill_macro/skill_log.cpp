@@ -1,6 +1,5 @@
 // "skill-events.log": one stamped line per run event, beside the settings file, emptied once
 // it has grown past 1,000,000 bytes. The problem report's log summary reads it back.
-#include "bot/app.h"
 #include "core/logs.h"
 #include "skill_macro/skill_panel.h"
 
@@ -14,7 +13,7 @@ std::filesystem::path SkillPanel::log_path() const { return config_path.parent_p
 
 void SkillPanel::log(const std::string& text) const {
     try {
-        core::append_stamped(log_path(), text, app.clock.wall(), LOG_CAP);
+        core::append_stamped(log_path(), text, host.clock.wall(), LOG_CAP);
     } catch (...) {
         // A lost line must never stop a run.
     }

@@ -2,7 +2,6 @@
 #include "skill_macro/skill_panel.h"
 
 #include "app_theme/width_layout.h"
-#include "bot/app.h"
 #include "core/json_text.h"
 #include "skill_ctrl/ctrl_setting.h"
 
@@ -22,12 +21,12 @@ std::string group_name(Group g) { return std::string(skill_core::group_key(g)); 
 
 }  // namespace
 
-SkillPanel::SkillPanel(bot::App& owner, const tk::Widget& parent, const std::filesystem::path& root_folder,
+SkillPanel::SkillPanel(SkillHost owner, const tk::Widget& parent, const std::filesystem::path& root_folder,
                        SendKey key_sender, SendMouse mouse_sender)
-    : app(owner),
-      root(owner.root),
-      user(owner.user),
-      in(owner.in),
+    : host(std::move(owner)),
+      root(host.root),
+      user(host.user),
+      in(host.root.interp()),
       send_key(std::move(key_sender)),
       send_mouse(std::move(mouse_sender)),
       config_path(root_folder / "skill-macro.json"),

@@ -25,6 +25,7 @@
 #include <opencv2/core.hpp>
 
 #include "app_theme/width_layout.h"
+#include "core/clock.h"
 #include "platform/platform.h"
 #include "skill_core/attack.h"
 #include "skill_core/key_event.h"
@@ -41,12 +42,11 @@
 #include "skill_macro/capture.h"
 #include "skill_macro/counter_picker.h"
 #include "skill_macro/ctrl_dialog.h"
+#include "tk/dialogs.h"
 #include "tk/interp.h"
 #include "tk/photo.h"
 #include "tk/variable.h"
 #include "tk/widget.h"
-
-namespace bot { class App; }
 
 namespace skill_macro {
 
@@ -87,6 +87,19 @@ struct FollowWait {
     double since;
 };
 
+// What the tab uses of the main window, which builds it: the tab never sees the window itself.
+struct SkillHost {
+    tk::Widget root;  // the main window: timers, dialogs and pickers hang on it
+    platform::Platform& user;
+    tk::Dialogs& dialogs;
+    const core::Clock& clock;
+    bool dpi_ok = true;
+    std::function<bool()> fishing_busy;   // fishing runs or counts down
+    std::function<bool()> food_key_held;  // the food/water tab holds its item key
+    // The food/water tab's areas and item keys; none while there is no such tab.
+    std::function<std::optional<FoodSide>()> food_side;
+};
+
 inline constexpr const char* START_STATUS = "เลือกแถบสกิล แล้วตั้งลำดับก่อนเริ่ม · เริ่ม/หยุดด้วย Ctrl+F9";
 inline constexpr const char* STOPPED_STATUS = "หยุดสกิลแล้ว · ปล่อยปุ่ม/เมาส์ทั้งหมดแล้ว";
 inline constexpr const char* ROI_NONE_TEXT = "ยังไม่เลือก";
@@ -101,16 +114,16 @@ public:
     // Builds the whole tab in `parent`, loads "skill-macro.json" from `root_folder`, writes
     // the Left Ctrl button texts and arms the first tick 30 ms later. Errors of the widgets
     // reach the caller.
-    SkillPanel(bot::App& app, const tk::Widget& parent, const std::filesystem::path& root_folder, SendKey send_key,
+    SkillPanel(SkillHost host, const tk::Widget& parent, const std::filesystem::path& root_folder, SendKey send_key,
                SendMouse send_mouse);
     ~SkillPanel();
     SkillPanel(const SkillPanel&) = delete;
     SkillPanel& operator=(const SkillPanel&) = delete;
 
     // --- handles ---
-    bot::App& app;
-    tk::Widget root;          // the main window: timers, dialogs and pickers hang on it
-    platform::Platform& user; // the main window's platform layer
+    SkillHost host;
+    tk::Widget root;          // host.root
+    platform::Platform& user; // host.user
     tk::Interp& in;
     SendKey send_key;         // skill keys and Left Ctrl, by scan code
     SendMouse send_mouse;     // attack clicks
@@ -204,7 +217,7 @@ public:
     void refresh_ctrl_text(std::optional<Slot> slot = std::nullopt);
 
     // --- screen areas and capture (screen_areas.cpp); select and test are below ---
-    // The game window through the shared module, with App::dpi_ok; its errors pass through.
+    // The game window through the shared module, with the host's DPI flag; its errors pass through.
     platform::Rect client_rect(std::optional<platform::WindowId> hwnd) const;
     platform::WindowId foreground_target() const;
     bool cursor_on_game() const;  // reads target
