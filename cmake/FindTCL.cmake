@@ -41,6 +41,6 @@ set(TCL_LIBRARY pelq_win_tcl)
 set(TK_LIBRARY pelq_win_tk)
 set(TK_FOUND TRUE)
 set(TCLTK_FOUND TRUE)
-# Tk's cursors and dialogs, compiled into the program's resources (see src/bot).
+# Tk's cursors and dialogs, compiled into the program's resources (see src/program).
 get_filename_component(_pelq_tk_root "${TK_INCLUDE_PATH}" DIRECTORY)
 set(PELQ_TK_RESOURCES "${_pelq_tk_root}/share/tk-rc")
