@@ -1,5 +1,6 @@
 #include "core/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -76,11 +77,23 @@ std::string read_file_head(const std::filesystem::path& path, std::size_t max_by
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::system_error(last_error(std::errc::permission_denied), path_utf8(path));
-    std::string bytes(max_bytes, '\0');
-    errno = 0;
-    in.read(bytes.data(), static_cast<std::streamsize>(max_bytes));
+    // Read in pieces up to the limit: a small file costs its own size, not the limit's. The
+    // size the folder tells is only a hint, since the file may grow while it is read.
+    constexpr std::size_t PIECE = 64 * 1024;
+    std::string bytes;
+    const std::uintmax_t told = std::filesystem::file_size(path, ec);
+    // One byte past the told size shows the end in the first read.
+    std::size_t piece = ec ? PIECE : static_cast<std::size_t>(std::min<std::uintmax_t>(told + 1, PIECE));
+    while (bytes.size() < max_bytes && in) {
+        const std::size_t have = bytes.size();
+        const std::size_t want = std::min(piece, max_bytes - have);
+        piece = PIECE;
+        bytes.resize(have + want);
+        errno = 0;
+        in.read(bytes.data() + have, static_cast<std::streamsize>(want));
+        bytes.resize(have + static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) throw std::system_error(last_error(std::errc::io_error), path_utf8(path));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
 }
 

@@ -63,6 +63,17 @@ TEST_F(LogsTest, HeadReadStopsAtItsLimitAndNamesWhyItFailed) {
     std::ofstream(path, std::ios::binary) << std::string(1000, 'x');
     EXPECT_EQ(core::read_file_head(path, 10), std::string(10, 'x'));
     EXPECT_EQ(core::read_file_head(path, 5000), std::string(1000, 'x'));
+    // A small file under a large limit costs its own size, not the limit's.
+    EXPECT_LT(core::read_file_head(path, 4 * 1024 * 1024).capacity(), 64u * 1024);
+
+    // Larger files, read in pieces: every byte in its place, up to the limit.
+    std::string pattern;
+    for (int i = 0; i < 200000; ++i) pattern += static_cast<char>('a' + (i * 7 + i / 251) % 26);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << pattern;
+    for (const std::size_t limit : {std::size_t{65536}, std::size_t{65537}, std::size_t{150001}, std::size_t{200000},
+                                    std::size_t{4 * 1024 * 1024}}) {
+        EXPECT_EQ(core::read_file_head(path, limit), pattern.substr(0, limit)) << limit;
+    }
 
     try {
         core::read_file_head(dir_ / "missing.json", 10);
