@@ -6,17 +6,10 @@
 //                 --shift 0.08 --out score.json
 // Prints "window <id>" on its first line once the window is mapped.
 #include <sys/ipc.h>
-#include <sys/select.h>
 #include <sys/shm.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <csignal>
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <opencv2/imgproc.hpp>
@@ -25,18 +18,11 @@
 #include "bot/minigame/game.h"
 #include "test_window/child.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
 namespace {
 
-using test_window::child::make_window;
-using test_window::child::now_s;
-using test_window::child::quit;
-using test_window::child::write_atomic;
+using namespace test_window::child;
 
 }  // namespace
 
@@ -63,20 +49,13 @@ int main(int argc, char** argv) {
     cv::setNumThreads(0);
     test_window::child::quit_on_signals();
 
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) {
-        std::fprintf(stderr, "minigame: cannot open the display\n");
-        return 2;
-    }
+    Display* dpy = open_display("minigame");
+    if (!dpy) return 2;
     const int screen = DefaultScreen(dpy);
     const cv::Vec3b bg = minigame::background();
-    Bool supported = False;
-    XkbSetDetectableAutoRepeat(dpy, True, &supported);  // a held key repeats presses only
     const Window win = make_window(dpy, x, y, width, height,
                                    (static_cast<unsigned long>(bg[0]) << 16) | (bg[1] << 8) | bg[2], 0, "minigame");
-    XSync(dpy, False);
-    std::printf("window %lu\n", static_cast<unsigned long>(win));
-    std::fflush(stdout);
+    announce(dpy, {win});
 
     const minigame::Layout layout = minigame::layout(width, height, shift);
     GC gc = XCreateGC(dpy, win, 0, nullptr);
@@ -109,16 +88,14 @@ int main(int argc, char** argv) {
     const bool shared = image != nullptr;
     if (!shared) {
         bgra = cv::Mat(layout.region.height, layout.region.width, CV_8UC4);
-        image = XCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), ZPixmap, 0,
-                             reinterpret_cast<char*>(bgra.data), bgra.cols, bgra.rows, 32,
-                             static_cast<int>(bgra.step));
+        image = image_over(dpy, bgra.data, bgra.cols, bgra.rows, bgra.step);
     }
 
     minigame::Game game(config);
     const double t0 = now_s();
     double next_frame = 0, next_write = 0;
     const double frame = 1.0 / 60;
-    std::set<unsigned> down;  // keycodes down, to drop repeats
+    KeyEdges<unsigned> keys;
 
     while (!quit) {
         while (XPending(dpy)) {
@@ -126,11 +103,8 @@ int main(int argc, char** argv) {
             XNextEvent(dpy, &e);
             const double t = now_s() - t0;
             if (e.type == KeyPress || e.type == KeyRelease) {
-                const unsigned code = e.xkey.keycode;
                 const bool press = e.type == KeyPress;
-                if (press == (down.count(code) != 0)) continue;  // a repeat
-                if (press) down.insert(code); else down.erase(code);
-                game.key(static_cast<int>(code) - 8, press, t);
+                if (keys.take(e.xkey.keycode, press)) game.key(static_cast<int>(e.xkey.keycode) - 8, press, t);
             } else if (e.type == Expose && e.xexpose.count == 0) {
                 next_frame = 0;
             }
@@ -152,12 +126,7 @@ int main(int argc, char** argv) {
             write_atomic(out, game.score_json());
             next_write = t + 0.2;
         }
-        const double wait = std::max(0.0, std::min(next_frame, next_write) - (now_s() - t0));
-        fd_set fds;
-        FD_ZERO(&fds);
-        FD_SET(ConnectionNumber(dpy), &fds);
-        timeval tv{0, static_cast<suseconds_t>(std::min(wait, 0.005) * 1e6)};
-        select(ConnectionNumber(dpy) + 1, &fds, nullptr, nullptr, &tv);
+        wait_for_events(dpy, std::min(std::min(next_frame, next_write) - (now_s() - t0), 0.005));
     }
     game.advance(now_s() - t0);
     write_atomic(out, game.score_json());
@@ -166,8 +135,7 @@ int main(int argc, char** argv) {
         XSync(dpy, False);
         shmdt(shm.shmaddr);
     }
-    image->data = nullptr;  // the pixels belong to bgra or to the shared segment
-    XDestroyImage(image);
+    drop_image(image);  // the pixels belong to bgra or to the shared segment
     XFreeGC(dpy, gc);
     XDestroyWindow(dpy, win);
     XCloseDisplay(dpy);

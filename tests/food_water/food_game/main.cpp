@@ -7,19 +7,11 @@
 //   pelq_food_game --width 1280 --height 720 --x 300 --y 200 --food 42 --water 48 --fall 0.7
 //                  --rise 30 --rail-from 24 --rail-to 30 --out log.json
 // Prints "window <game id> <other id>" once both windows are mapped.
-#include <sys/select.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <set>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 #include <opencv2/imgproc.hpp>
@@ -27,17 +19,9 @@
 #include "food_water/food_game/draw.h"
 #include "test_window/child.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 namespace {
 
-using test_window::child::make_window;
-using test_window::child::now_s;
-using test_window::child::quit;
-using test_window::child::write_atomic;
+using namespace test_window::child;
 
 constexpr int SCAN_FOOD = 47;   // V
 constexpr int SCAN_WATER = 34;  // G
@@ -66,27 +50,16 @@ int main(int argc, char** argv) {
     cv::setNumThreads(0);
     test_window::child::quit_on_signals();
 
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) {
-        std::fprintf(stderr, "food game: cannot open the display\n");
-        return 2;
-    }
-    const int screen = DefaultScreen(dpy);
-    const Window game = make_window(dpy, x, y, width, height, 0x304050);
-    XStoreName(dpy, game, "food game");
-    const Window other = make_window(dpy, 20, 20, 240, 160, 0x808080);
-    XStoreName(dpy, other, "another program");
-    Bool supported = False;
-    XkbSetDetectableAutoRepeat(dpy, True, &supported);
-    XSync(dpy, False);
-    std::printf("window %lu %lu\n", static_cast<unsigned long>(game), static_cast<unsigned long>(other));
-    std::fflush(stdout);
+    Display* dpy = open_display("food game");
+    if (!dpy) return 2;
+    const Window game = make_window(dpy, x, y, width, height, 0x304050, 0, "food game");
+    const Window other = make_window(dpy, 20, 20, 240, 160, 0x808080, 0, "another program");
+    announce(dpy, {game, other});
 
     const food_game::Layout layout = food_game::layout(width, height);
     const cv::Mat scene = food_game::background(layout);
     cv::Mat bgra(height, width, CV_8UC4);
-    XImage* image = XCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), ZPixmap, 0,
-                                 reinterpret_cast<char*>(bgra.data), width, height, 32, static_cast<int>(bgra.step));
+    XImage* image = image_over(dpy, bgra.data, width, height, bgra.step);
     GC gc = XCreateGC(dpy, game, 0, nullptr);
 
     const double t0 = now_s();
@@ -95,7 +68,7 @@ int main(int argc, char** argv) {
         return std::clamp(static_cast<int>(std::floor(start - fall * t + rises)), 0, 100);
     };
     nlohmann::json events = nlohmann::json::array();
-    std::set<std::pair<Window, unsigned>> down;  // to drop repeats
+    KeyEdges<std::pair<Window, unsigned>> keys;
     double next_frame = 0, next_write = 0;
     bool full = true;
 
@@ -108,9 +81,7 @@ int main(int argc, char** argv) {
             const int food = value(food0, food_rises, t), water = value(water0, water_rises, t);
             if (e.type == KeyPress || e.type == KeyRelease) {
                 const bool press = e.type == KeyPress;
-                const auto key = std::pair{e.xkey.window, e.xkey.keycode};
-                if (press == (down.count(key) != 0)) continue;
-                if (press) down.insert(key); else down.erase(key);
+                if (!keys.take({e.xkey.window, e.xkey.keycode}, press)) continue;
                 const int scan = static_cast<int>(e.xkey.keycode) - 8;
                 events.push_back({{"t", t}, {"window", e.xkey.window == game ? "game" : "other"}, {"scan", scan},
                                   {"down", press}, {"food", food}, {"water", water}});
@@ -153,11 +124,7 @@ int main(int argc, char** argv) {
             write_atomic(out, nlohmann::json{{"t", t}, {"food", food}, {"water", water}, {"events", events}}.dump());
             next_write = t + 0.2;
         }
-        fd_set fds;
-        FD_ZERO(&fds);
-        FD_SET(ConnectionNumber(dpy), &fds);
-        timeval tv{0, 10000};
-        select(ConnectionNumber(dpy) + 1, &fds, nullptr, nullptr, &tv);
+        wait_for_events(dpy, 0.01);
     }
     // What was sent before the end still counts.
     XSync(dpy, False);
@@ -168,8 +135,7 @@ int main(int argc, char** argv) {
                                      {"water", value(water0, water_rises, t)},
                                      {"events", events}}
                           .dump());
-    image->data = nullptr;
-    XDestroyImage(image);
+    drop_image(image);
     XFreeGC(dpy, gc);
     XDestroyWindow(dpy, other);
     XDestroyWindow(dpy, game);

@@ -4,16 +4,8 @@
 //
 //   pelq_skill_game --width 1280 --height 720 --x 200 --y 150 --out score.json [--counter 1]
 // Prints "window <id>" on its first line once the window is mapped.
-#include <sys/select.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <set>
 #include <string>
 
 #include <opencv2/imgproc.hpp>
@@ -21,17 +13,9 @@
 #include "skill_game/game.h"
 #include "test_window/child.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 namespace {
 
-using test_window::child::make_window;
-using test_window::child::now_s;
-using test_window::child::quit;
-using test_window::child::write_atomic;
+using namespace test_window::child;
 
 }  // namespace
 
@@ -52,41 +36,28 @@ int main(int argc, char** argv) {
     cv::setNumThreads(0);
     test_window::child::quit_on_signals();
 
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) {
-        std::fprintf(stderr, "skill game: cannot open the display\n");
-        return 2;
-    }
-    const int screen = DefaultScreen(dpy);
+    Display* dpy = open_display("skill game");
+    if (!dpy) return 2;
     const cv::Scalar bg(20, 20, 28);
-    Bool supported = False;
-    XkbSetDetectableAutoRepeat(dpy, True, &supported);
     const Window win = make_window(dpy, x, y, width, height, (20ul << 16) | (20ul << 8) | 28ul,
                                    ButtonPressMask | ButtonReleaseMask, "skill game");
-    XSync(dpy, False);
-    std::printf("window %lu\n", static_cast<unsigned long>(win));
-    std::fflush(stdout);
+    announce(dpy, {win});
 
     const skill_game::Layout l = skill_game::layout(width, height);
     // Only the band of the two rows is redrawn.
     const cv::Rect band(l.row_a.x, l.row_a.y, l.row_b.x + l.row_b.width - l.row_a.x, l.side);
     cv::Mat frame(height, width, CV_8UC3, bg);
     cv::Mat bgra(band.height, band.width, CV_8UC4);
-    XImage* image = XCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), ZPixmap, 0,
-                                 reinterpret_cast<char*>(bgra.data), bgra.cols, bgra.rows, 32,
-                                 static_cast<int>(bgra.step));
+    XImage* image = image_over(dpy, bgra.data, bgra.cols, bgra.rows, bgra.step);
     GC gc = XCreateGC(dpy, win, 0, nullptr);
     cv::Mat counter_bgra(l.counter.height, l.counter.width, CV_8UC4);
-    XImage* counter_image =
-        XCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), ZPixmap, 0,
-                     reinterpret_cast<char*>(counter_bgra.data), counter_bgra.cols, counter_bgra.rows, 32,
-                     static_cast<int>(counter_bgra.step));
+    XImage* counter_image = image_over(dpy, counter_bgra.data, counter_bgra.cols, counter_bgra.rows, counter_bgra.step);
 
     skill_game::Game game;
     const double t0 = now_s();
     double next_frame = 0, next_write = 0;
     const double period = 1.0 / 60;
-    std::set<unsigned> down;
+    KeyEdges<unsigned> keys;
 
     while (!quit) {
         while (XPending(dpy)) {
@@ -94,11 +65,8 @@ int main(int argc, char** argv) {
             XNextEvent(dpy, &e);
             const double t = now_s() - t0;
             if (e.type == KeyPress || e.type == KeyRelease) {
-                const unsigned code = e.xkey.keycode;
                 const bool press = e.type == KeyPress;
-                if (press == (down.count(code) != 0)) continue;  // a repeat
-                if (press) down.insert(code); else down.erase(code);
-                game.key(static_cast<int>(code) - 8, press, t);
+                if (keys.take(e.xkey.keycode, press)) game.key(static_cast<int>(e.xkey.keycode) - 8, press, t);
             } else if ((e.type == ButtonPress || e.type == ButtonRelease) && e.xbutton.button == Button1) {
                 game.button(e.type == ButtonPress, t);
             } else if (e.type == FocusIn || e.type == FocusOut) {
@@ -126,18 +94,11 @@ int main(int argc, char** argv) {
             write_atomic(out, game.score(t).dump());
             next_write = t + 0.2;
         }
-        const double wait = std::max(0.0, std::min(next_frame, next_write) - (now_s() - t0));
-        fd_set fds;
-        FD_ZERO(&fds);
-        FD_SET(ConnectionNumber(dpy), &fds);
-        timeval tv{0, static_cast<suseconds_t>(std::min(wait, 0.005) * 1e6)};
-        select(ConnectionNumber(dpy) + 1, &fds, nullptr, nullptr, &tv);
+        wait_for_events(dpy, std::min(std::min(next_frame, next_write) - (now_s() - t0), 0.005));
     }
     write_atomic(out, game.score(now_s() - t0).dump());
-    image->data = nullptr;
-    XDestroyImage(image);
-    counter_image->data = nullptr;
-    XDestroyImage(counter_image);
+    drop_image(image);
+    drop_image(counter_image);
     XFreeGC(dpy, gc);
     XDestroyWindow(dpy, win);
     XCloseDisplay(dpy);
