@@ -1,19 +1,17 @@
-// An Auto Skill run on the main window over the in-memory platform: start and its refusals,
-// the countdown, the tick's game checks, pause and resume, the step's presses, clicks and
-// Left Ctrl taps, follow-ups, refused events and the releases owed after them, and the
-// event log. The test drives the tab's ticks itself on a fake clock.
+// An Auto Skill run over the in-memory platform: start and its refusals, the countdown, the
+// tick's game checks, pause and resume, the step's presses, clicks and Left Ctrl taps,
+// follow-ups, refused events and the releases owed after them, and the event log. The test
+// drives the tab's ticks itself on a fake clock and sets the main window's side by hand.
 #include <sstream>
 
 #include <gtest/gtest.h>
 
-#include "bot/app_fixture.h"
 #include "bot/game_input.h"
 #include "core/files.h"
-#include "food_water/food_panel.h"
 #include "skill_bar.h"
 #include "skill_ctrl/counter_picture.h"
 #include "skill_macro/run_text.h"
-#include "skill_macro/skill_panel.h"
+#include "skill_macro/skill_fixture.h"
 #include "skill_summon/summon_header.h"
 
 namespace {
@@ -44,18 +42,17 @@ const Roi FAR_FROM_ROWS = {0.05, 0.05, 0.05, 0.03};
 
 // A 1280 x 720 game at (100, 50) with row "a" at (300, 600) of its client area and row "b"
 // at (700, 600); another program's window beside it, and our main window.
-class RunTest : public AppTest {
+class RunTest : public SkillTest {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
+        SkillTest::SetUp();
         if (!in) return;
         os.add_window(GAME, 4242, {100, 50, 1280, 720});
         os.add_window(OURS, os.own_pid(), {0, 0, 780, 390});
         os.add_window(OTHER, 5151, {1500, 0, 400, 300});
         os.set_foreground(GAME);
         draw(ROW_A_IDLE, ROW_B_IDLE);
-        make();
-        app->tick_timer.cancel();
+        remake();
         t().tick_timer.cancel();
         t().rois[Group::A] = {300 / 1280.0, 600 / 720.0, 363 / 1280.0, 55 / 720.0};
         t().rois[Group::B] = {700 / 1280.0, 600 / 720.0, 300 / 1280.0, 55 / 720.0};
@@ -63,11 +60,11 @@ protected:
         os.clear_events();
     }
     void TearDown() override {
-        if (app && app->skill) app->skill->tick_timer.cancel();
-        AppTest::TearDown();
+        if (skill) skill->tick_timer.cancel();
+        SkillTest::TearDown();
     }
 
-    SkillPanel& t() { return *app->skill; }
+    SkillPanel& t() { return panel(); }
 
     void draw(const std::vector<Tile>& a, const std::vector<Tile>& b) {
         cv::Mat desk(1080, 1920, CV_8UC3, cv::Scalar(0, 0, 0));
@@ -133,7 +130,6 @@ protected:
 // --- start ---
 
 TEST_F(RunTest, StartRefusesInCheckOrderAndChangesNothingElse) {
-    ASSERT_TRUE(app->food);
     struct Case {
         const char* what;
         std::function<void()> setup;
@@ -158,8 +154,8 @@ TEST_F(RunTest, StartRefusesInCheckOrderAndChangesNothingElse) {
         {"a needed row touching a food area, before the key clash",
          [this] {
              t().orders[Slot::Q].set("1");
-             app->food->rois.set(food_water::Kind::food, ON_ROW_A);
-             app->food->keys[0].set("Q");
+             food.rois = {ON_ROW_A};
+             food.keys[0] = "Q";
          },
          "แถบสกิลทับกับพื้นที่อ่านอาหาร/น้ำ กรุณาเลือกแถบใหม่"},
         {"planned, repeat-time and follow-up slots that are item keys, before the counter areas",
@@ -167,9 +163,9 @@ TEST_F(RunTest, StartRefusesInCheckOrderAndChangesNothingElse) {
              t().orders[Slot::Q].set("1");
              t().everys[Slot::R].set("100");
              t().follow_slot[Slot::Q].set("1");
-             app->food->rois.set(food_water::Kind::food, FAR_FROM_ROWS);
-             app->food->keys[0].set("1");
-             app->food->keys[1].set("R");
+             food.rois = {FAR_FROM_ROWS};
+             food.keys[0] = "1";
+             food.keys[1] = "R";
              t().orders[Slot::F].set("2");
              t().ctrl_mode[Slot::F].set(std::string(skill_ctrl::ctrl_text(skill_ctrl::CtrlMode::Count)));
              t().ctrl_rois[Slot::F] = FAR_FROM_ROWS;
@@ -182,7 +178,7 @@ TEST_F(RunTest, StartRefusesInCheckOrderAndChangesNothingElse) {
              t().ctrl_mode[Slot::Q].set(std::string(skill_ctrl::ctrl_text(skill_ctrl::CtrlMode::Count)));
              t().ctrl_rois[Slot::Q] = ON_ROW_B;
              t().ctrl_refs[Slot::Q] = skill_ctrl::pack_shape(cv::Mat(10, 20, CV_8UC1, cv::Scalar(1)));
-             app->food->rois.set(food_water::Kind::water, ON_ROW_B);
+             food.rois = {ON_ROW_B};
          },
          "พื้นที่ตัวนับของช่อง Q ทับกับพื้นที่อ่านอาหาร/น้ำ กรุณาเลือกใหม่"},
         {"a counter area touching a row the run does not use",
@@ -197,14 +193,14 @@ TEST_F(RunTest, StartRefusesInCheckOrderAndChangesNothingElse) {
         {"fishing counts down",
          [this] {
              t().orders[Slot::Q].set("1");
-             app->start_at = clock.monotonic() + 2;
+             fishing_counts_down = true;
          },
          "หยุดโหมดตกปลาก่อน (F9) จึงเริ่มสกิลได้"},
         {"fishing runs but the form is bad first",
          [this] {
              t().orders[Slot::Q].set("1");
              t().holds[Slot::Q].set("x");
-             app->running = true;
+             fishing_runs = true;
          },
          ""},
     };
@@ -220,13 +216,12 @@ TEST_F(RunTest, StartRefusesInCheckOrderAndChangesNothingElse) {
         }
         t().ctrl_rois.clear();
         t().ctrl_refs.clear();
-        app->food->rois = food_water::Areas{};
-        app->food->keys[0].set("V");
-        app->food->keys[1].set("G");
+        food.rois.clear();
+        food.keys = {"V", "G"};
         t().rois[Group::A] = {300 / 1280.0, 600 / 720.0, 363 / 1280.0, 55 / 720.0};
         t().rois[Group::B] = {700 / 1280.0, 600 / 720.0, 300 / 1280.0, 55 / 720.0};
-        app->running = false;
-        app->start_at = 0;
+        fishing_runs = false;
+        fishing_counts_down = false;
         c.setup();
         t().start();
         if (c.status.empty())
@@ -312,7 +307,6 @@ TEST_F(RunTest, CountdownEndingOnOurOwnWindowStopsTheRunThatNeverBegan) {
 }
 
 TEST_F(RunTest, ARunStopsWhenTheGameClosesFishingStartsOrAnItemKeyClashesEvenWhilePaused) {
-    ASSERT_TRUE(app->food);
     struct Case {
         const char* what;
         std::function<void()> act;
@@ -320,13 +314,13 @@ TEST_F(RunTest, ARunStopsWhenTheGameClosesFishingStartsOrAnItemKeyClashesEvenWhi
     };
     const Case cases[] = {
         {"game closed", [this] { os.close_window(GAME); }, "สกิลหยุด: หน้าต่างเกมถูกปิด"},
-        {"fishing runs", [this] { app->running = true; }, "สกิลหยุด: โหมดตกปลาเริ่มทำงาน"},
-        {"fishing counts down", [this] { app->start_at = 1; }, "สกิลหยุด: โหมดตกปลาเริ่มทำงาน"},
-        {"the water key changed to the held repeat-time slot's key", [this] { app->food->keys[1].set("R"); },
+        {"fishing runs", [this] { fishing_runs = true; }, "สกิลหยุด: โหมดตกปลาเริ่มทำงาน"},
+        {"fishing counts down", [this] { fishing_counts_down = true; }, "สกิลหยุด: โหมดตกปลาเริ่มทำงาน"},
+        {"the water key changed to the held repeat-time slot's key", [this] { food.keys[1] = "R"; },
          "สกิลหยุด: ช่องที่ตั้งไว้ซ้ำกับปุ่มอาหาร/น้ำ"},
     };
     // A food area is picked, so the food/water keys count; R is held for 5 s from the first step.
-    app->food->rois.set(food_water::Kind::food, FAR_FROM_ROWS);
+    food.rois = {FAR_FROM_ROWS};
     t().orders[Slot::Q].set("1");
     t().everys[Slot::R].set("100");
     t().holds[Slot::R].set("5");
@@ -335,9 +329,9 @@ TEST_F(RunTest, ARunStopsWhenTheGameClosesFishingStartsOrAnItemKeyClashesEvenWhi
             SCOPED_TRACE(std::string(c.what) + (paused ? " while paused" : ""));
             os.add_window(GAME, 4242, {100, 50, 1280, 720});
             os.set_foreground(GAME);
-            app->running = false;
-            app->start_at = 0;
-            app->food->keys[1].set("G");
+            fishing_runs = false;
+            fishing_counts_down = false;
+            food.keys[1] = "G";
             begin();
             ASSERT_TRUE(os.held(R));
             if (paused) {
@@ -597,7 +591,6 @@ TEST_F(RunTest, AShownSummonPanelHoldsItsSlotOffAndItsFollowUpWaitsForTheTap) {
 }
 
 TEST_F(RunTest, NoSkillKeyOrNewCtrlTapWhileTheFoodTabHoldsItsKeyButClicksGoOn) {
-    ASSERT_TRUE(app->food);
     t().orders[Slot::Q].set("1");
     t().everys[Slot::R].set("100");
     t().ctrl_mode[Slot::R].set(std::string(skill_ctrl::ctrl_text(skill_ctrl::CtrlMode::After)));
@@ -605,19 +598,19 @@ TEST_F(RunTest, NoSkillKeyOrNewCtrlTapWhileTheFoodTabHoldsItsKeyButClicksGoOn) {
     t().attack_on.set(true);
     pointer_on_game();
     draw({Tile::Ready, Tile::Empty, Tile::Empty, Tile::Empty, Tile::Empty, Tile::Empty}, ROW_B_IDLE);
-    app->food->held = 47;
+    food_key_held = true;
     begin();
     run_for(1.0);
     EXPECT_EQ(os.key_events().size(), 0u);
     EXPECT_GE(count(button(true)), 3);
-    app->food->held.reset();
+    food_key_held = false;
     ASSERT_TRUE(run_until([&] { return count(key(R, true)) == 1; }, 1));
     // R's Left Ctrl tap falls due while the food/water tab holds its key again: it waits.
-    app->food->held = 47;
+    food_key_held = true;
     run_for(0.6);
     EXPECT_EQ(count(key(LCTRL, true)), 0);
     EXPECT_EQ(count(key(Q, true)), 0);
-    app->food->held.reset();
+    food_key_held = false;
     run_for(0.1);
     EXPECT_EQ(count(key(LCTRL, true)), 1);
 }
