@@ -5,7 +5,7 @@
 
 #include "app_version/version.h"
 #include "skill_macro/area_checks.h"
-#include "skill_macro/panel_fixture.h"
+#include "skill_macro/skill_fixture.h"
 #include "skill_presets/preset_file.h"
 
 namespace {
@@ -28,7 +28,7 @@ std::string preset_file(const std::vector<std::pair<std::string, std::string>>& 
     return R"({"format": "pelq-skill-preset", "version": 1, "presets": [)" + list + "]}";
 }
 
-class PresetTest : public PanelTest {
+class PresetTest : public SkillTest {
 protected:
     fs::path put(const std::string& name, const std::string& bytes) {
         fs::create_directories(dir);

@@ -1,8 +1,8 @@
 // The form, "skill-macro.json" and the preset places through the tab itself.
 #include <gtest/gtest.h>
 
-#include "skill_macro/panel_fixture.h"
 #include "skill_macro/settings_file.h"
+#include "skill_macro/skill_fixture.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ Form busy_form() {
     return f;
 }
 
-TEST_F(PanelTest, EveryFieldOfEverySlotSurvivesARestartAndGivesTheSameFile) {
+TEST_F(SkillTest, EveryFieldOfEverySlotSurvivesARestartAndGivesTheSameFile) {
     auto& tab = remake();
     tab.put_form(busy_form());
     for (Slot s : {Slot::R, Slot::K2, Slot::K4}) {
@@ -82,7 +82,7 @@ TEST_F(PanelTest, EveryFieldOfEverySlotSurvivesARestartAndGivesTheSameFile) {
     EXPECT_EQ(stored(), first);
 }
 
-TEST_F(PanelTest, AFreshTabWritesNothingUntilItsFirstSave) {
+TEST_F(SkillTest, AFreshTabWritesNothingUntilItsFirstSave) {
     auto& tab = remake();
     EXPECT_FALSE(stored());
     EXPECT_EQ(tab.status.get(), skill_macro::START_STATUS);
@@ -107,7 +107,7 @@ TEST_F(PanelTest, AFreshTabWritesNothingUntilItsFirstSave) {
                             R"("zero_ready": true, "rois": {}, "presets": [null, null, null, null], "preset_index": 0})");
 }
 
-TEST_F(PanelTest, AFileThatCannotBeUsedLeavesAUsableTabSaysWhyAndStaysUntilTheUserSaves) {
+TEST_F(SkillTest, AFileThatCannotBeUsedLeavesAUsableTabSaysWhyAndStaysUntilTheUserSaves) {
     struct Case {
         const char* what;
         std::string text;
@@ -134,7 +134,7 @@ TEST_F(PanelTest, AFileThatCannotBeUsedLeavesAUsableTabSaysWhyAndStaysUntilTheUs
     }
 }
 
-TEST_F(PanelTest, UnknownOrUnusableMembersAreSkippedSilentlyAndTheRestLoads) {
+TEST_F(SkillTest, UnknownOrUnusableMembersAreSkippedSilentlyAndTheRestLoads) {
     struct Case {
         const char* what;
         std::string text;
@@ -167,7 +167,7 @@ TEST_F(PanelTest, UnknownOrUnusableMembersAreSkippedSilentlyAndTheRestLoads) {
     }
 }
 
-TEST_F(PanelTest, LoadingTakesGoodAreasThePlacesAndTheSelection) {
+TEST_F(SkillTest, LoadingTakesGoodAreasThePlacesAndTheSelection) {
     store(R"({"rois": {"a": [0.1, 0.8, 0.5, 0.05], "b": [0.1, 0.9, 0.5, 0.2]}, "presets": [)"
           R"({"name": "one", "data": {}}, {"name": 2, "data": {}}, {"name": "three"}, {"name": "four", "data": {"x": 1}},)"
           R"( {"name": "five", "data": {}}, {"name": "six", "data": {}}], "preset_index": 3.9})");
@@ -182,7 +182,7 @@ TEST_F(PanelTest, LoadingTakesGoodAreasThePlacesAndTheSelection) {
     EXPECT_EQ(tab.status.get(), skill_macro::START_STATUS);
 }
 
-TEST_F(PanelTest, AnInvalidFormKeepsTheStoredSettingsAndStillWritesAreasAndPlaces) {
+TEST_F(SkillTest, AnInvalidFormKeepsTheStoredSettingsAndStillWritesAreasAndPlaces) {
     store(R"({"gap": 0.8, "mine": [1], "presets": 7, "slots": {"Q": [2, false]}})");
     auto& tab = remake();
     tab.holds[Slot::R].set("abc");
@@ -201,7 +201,7 @@ TEST_F(PanelTest, AnInvalidFormKeepsTheStoredSettingsAndStillWritesAreasAndPlace
                         R"("preset_index": 1})");
 }
 
-TEST_F(PanelTest, AFailedSaveShowsItsReasonEvenAfterAPresetCommand) {
+TEST_F(SkillTest, AFailedSaveShowsItsReasonEvenAfterAPresetCommand) {
     auto& tab = remake();
     ASSERT_TRUE(tab.save());
     const auto before = stored();
@@ -235,7 +235,7 @@ TEST_F(PanelTest, AFailedSaveShowsItsReasonEvenAfterAPresetCommand) {
     EXPECT_NE(stored()->find(R"("presets": [{"name": "\u0e1e)"), std::string::npos);
 }
 
-TEST_F(PanelTest, ResetBringsBackTheDefaultsAndKeepsAreasAndPlaces) {
+TEST_F(SkillTest, ResetBringsBackTheDefaultsAndKeepsAreasAndPlaces) {
     auto& tab = remake();
     tab.put_form(busy_form());
     tab.ctrl_rois[Slot::Q] = Roi{0.5, 0.5, 0.1, 0.1};
