@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "game_window/game_window.h"
-#include "panel_fixture.h"
 #include "skill_macro/counter_picker.h"
+#include "skill_macro/skill_fixture.h"
 #include "xtest.h"
 
 namespace {
@@ -21,10 +21,10 @@ constexpr platform::WindowId GAME = 7;
 constexpr platform::WindowId OURS = 8;
 constexpr int GX = 100, GY = 50, GW = 1280, GH = 720;
 
-class CounterPickerTest : public PanelTest {
+class CounterPickerTest : public SkillTest {
 protected:
     void SetUp() override {
-        PanelTest::SetUp();
+        SkillTest::SetUp();
         if (!in) return;
         ASSERT_TRUE(x);
         os.add_window(GAME, 4242, {GX, GY, GW, GH});
@@ -32,11 +32,10 @@ protected:
         os.set_foreground(GAME);
         os.set_desktop(cv::Mat(1080, 1920, CV_8UC3, cv::Scalar(30, 40, 50)));
     }
-    // Neither loop runs: the tests set the run flags themselves.
+    // The tab's loop does not run: the tests set the run flags themselves.
     SkillPanel& tab() {
-        if (!app) {
+        if (!skill) {
             remake();
-            app->tick_timer.cancel();
             panel().tick_timer.cancel();
         }
         return panel();
@@ -200,7 +199,7 @@ TEST_F(CounterPickerTest, WhenTheCountdownOpensNothing) {
         bool* flag;
         double* at;
     };
-    for (const Busy& b : {Busy{&app->running, nullptr}, Busy{nullptr, &app->start_at}, Busy{&t.running, nullptr},
+    for (const Busy& b : {Busy{&fishing_runs, nullptr}, Busy{&fishing_counts_down, nullptr}, Busy{&t.running, nullptr},
                           Busy{nullptr, &t.start_at}}) {
         if (b.flag) *b.flag = true;
         if (b.at) *b.at = 5;
@@ -213,7 +212,7 @@ TEST_F(CounterPickerTest, WhenTheCountdownOpensNothing) {
     EXPECT_TRUE(t.ctrl_countdowns.empty());
 
     // Busy by the countdown's end: nothing opens and the countdown line stays.
-    for (const Busy& b : {Busy{nullptr, &app->start_at}, Busy{&t.running, nullptr}, Busy{nullptr, &t.start_at}}) {
+    for (const Busy& b : {Busy{&fishing_counts_down, nullptr}, Busy{&t.running, nullptr}, Busy{nullptr, &t.start_at}}) {
         t.pick_counter(Slot::R);
         if (b.flag) *b.flag = true;
         if (b.at) *b.at = 5;
@@ -241,10 +240,10 @@ TEST_F(CounterPickerTest, WhenTheCountdownOpensNothing) {
 // A failure once the window exists takes it down before the error goes on.
 TEST_F(CounterPickerTest, AFailedOpeningLeavesNoWindow) {
     tab();
-    auto children = [&] { return app->root.winfo("children").to_list().size(); };
+    auto children = [&] { return top.winfo("children").to_list().size(); };
     const std::size_t before = children();
     const cv::Mat wrong(GH, GW, CV_16UC3, cv::Scalar(0, 0, 0));
-    EXPECT_ANY_THROW(CounterPicker(app->root, os, {GX, GY, GW, GH}, wrong, "x", {}, {}, {}));
+    EXPECT_ANY_THROW(CounterPicker(top, os, {GX, GY, GW, GH}, wrong, "x", {}, {}, {}));
     in->update();
     EXPECT_EQ(children(), before);
 

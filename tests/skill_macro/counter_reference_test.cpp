@@ -5,8 +5,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "game_window/game_window.h"
-#include "panel_fixture.h"
 #include "skill_macro/counter_reference.h"
+#include "skill_macro/skill_fixture.h"
 
 namespace {
 
@@ -23,10 +23,10 @@ constexpr int GX = 100, GY = 50, GW = 1280, GH = 720;
 const Roi COUNTER{500.0 / GW, 100.0 / GH, 90.0 / GW, 40.0 / GH};
 const Roi PANEL{500.0 / GW, 300.0 / GH, 200.0 / GW, 60.0 / GH};
 
-class CounterReferenceTest : public PanelTest {
+class CounterReferenceTest : public SkillTest {
 protected:
     void SetUp() override {
-        PanelTest::SetUp();
+        SkillTest::SetUp();
         if (!in) return;
         os.add_window(GAME, 4242, {GX, GY, GW, GH});
         os.add_window(OURS, os.own_pid(), {0, 0, 780, 390});
@@ -35,10 +35,9 @@ protected:
         os.set_desktop(desk);
     }
     SkillPanel& tab() {
-        if (!app) {
+        if (!skill) {
             remake();
-            // Neither loop runs: the tests set the run flags themselves.
-            app->tick_timer.cancel();
+            // The tab's loop does not run: the tests set the run flags themselves.
             panel().tick_timer.cancel();
         }
         return panel();
@@ -210,9 +209,9 @@ TEST_F(CounterReferenceTest, TheCountdownsEndDecidesTheReading) {
     EXPECT_EQ(t.ctrl_refs.count(Slot::Q), 0u);
     os.set_foreground(GAME);
 
-    app->running = true;
+    fishing_runs = true;
     EXPECT_EQ(run(Slot::Q, true), COUNTER_REMEMBERED);
-    app->running = false;
+    fishing_runs = false;
 
     os.set_grabber([this](const platform::Box& b) {
         os.set_foreground(OURS);

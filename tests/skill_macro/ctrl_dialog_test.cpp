@@ -1,13 +1,13 @@
-// The Left Ctrl dialog on the tab in a main window: what it shows, which frame follows the
+// The Left Ctrl dialog of the tab: what it shows, which frame follows the
 // mode, the summon mode box and the Ctrl count, replacing an open dialog, and closing it.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "panel_fixture.h"
 #include "skill_macro/counter_picker.h"
 #include "skill_macro/counter_reference.h"
+#include "skill_macro/skill_fixture.h"
 #include "xtest.h"
 
 namespace {
@@ -17,10 +17,10 @@ using skill_ctrl::CtrlMode;
 using skill_ctrl::ctrl_text;
 using namespace skill_macro;
 
-class CtrlDialogTest : public PanelTest {
+class CtrlDialogTest : public SkillTest {
 protected:
     SkillPanel& open(Slot slot) {
-        SkillPanel& t = app ? panel() : remake();
+        SkillPanel& t = skill ? panel() : remake();
         t.open_ctrl(slot);
         EXPECT_TRUE(wait_for([&] { return t.dialog && t.dialog.winfo("viewable").to_bool(); }));
         return t;
@@ -50,7 +50,7 @@ TEST_F(CtrlDialogTest, OpeningShowsTheSlotsSettingWithItsTexts) {
     SkillPanel& t = open(Slot::Q);
     EXPECT_EQ(t.dialog_slot, Slot::Q);
     EXPECT_EQ(in->call({"wm", "title", t.dialog.path()}).str(), "Left Ctrl ของสกิล Q");
-    EXPECT_EQ(in->call({"wm", "transient", t.dialog.path()}).str(), app->root.path());
+    EXPECT_EQ(in->call({"wm", "transient", t.dialog.path()}).str(), top.path());
     EXPECT_EQ(in->call({"wm", "resizable", t.dialog.path()}).str(), "0 0");
     EXPECT_EQ(text("heading"), "สกิล Q ต้องกด Left Ctrl ไหม");
     EXPECT_EQ(t.dialog_msg.get(), "");

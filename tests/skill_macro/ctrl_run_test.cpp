@@ -7,10 +7,10 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "panel_fixture.h"
 #include "skill_bar.h"
 #include "skill_macro/counter_picker.h"
 #include "skill_macro/counter_reference.h"
+#include "skill_macro/skill_fixture.h"
 #include "xtest.h"
 
 namespace {
@@ -24,10 +24,10 @@ using namespace skill_macro;
 constexpr platform::WindowId GAME = 7;
 constexpr int GX = 100, GY = 50, LCTRL = 29;
 
-class CtrlRunTest : public PanelTest {
+class CtrlRunTest : public SkillTest {
 protected:
     void SetUp() override {
-        PanelTest::SetUp();
+        SkillTest::SetUp();
         if (!in) return;
         ASSERT_TRUE(x);
         os.add_window(GAME, 4242, {GX, GY, 1280, 720});
@@ -35,8 +35,8 @@ protected:
         show("3/6");
     }
     void TearDown() override {
-        if (app && app->skill) app->skill->tick_timer.cancel();
-        PanelTest::TearDown();
+        if (skill) skill->tick_timer.cancel();
+        SkillTest::TearDown();
     }
     // Row "a" idle at (300, 600) of the client area, the counter at (1100, 50).
     void show(const std::string& text) {
@@ -71,11 +71,10 @@ protected:
 
 TEST_F(CtrlRunTest, ADialogSetCounterDecidesTheTaps) {
     SkillPanel& t = remake();
-    app->tick_timer.cancel();
     t.rois[Group::A] = {300 / 1280.0, 600 / 720.0, 363 / 1280.0, 55 / 720.0};
 
     // The dialog: the counting mode, then the three steps.
-    in->call({app->skill_frame.path() + ".tables.group_b.s3_ctrl", "invoke"});
+    in->call({frame.path() + ".tables.group_b.s3_ctrl", "invoke"});
     ASSERT_TRUE(wait_for([&] { return t.dialog && t.dialog.winfo("viewable").to_bool(); }));
     invoke("mode_count");
     invoke("count.pick.button");
