@@ -61,10 +61,10 @@ protected:
 };
 
 // Without DPI awareness the tab scales the game's client area by its DPI, each number on its
-// own, and the row boxes follow the scaled area.
+// own, and the row boxes follow the scaled area. The flag is the one the window handed the tab.
 TEST_F(TabTest, TheGameWindowThroughTheTab) {
     SkillPanel& t = tab();
-    app->dpi_ok = false;
+    t.host.dpi_ok = false;
     os.window(GAME).client = {3, 7, 853, 427};
     os.window(GAME).dpi = 144;
     EXPECT_EQ(t.client_rect(GAME), (platform::Rect{4, 10, 1280, 640}));
@@ -77,7 +77,7 @@ TEST_F(TabTest, TheGameWindowThroughTheTab) {
     EXPECT_TRUE(t.cursor_on_game());
     os.set_pointer(platform::Point{4 + 1280, 100});
     EXPECT_FALSE(t.cursor_on_game());
-    app->dpi_ok = true;
+    t.host.dpi_ok = true;
     EXPECT_EQ(t.client_rect(GAME), (platform::Rect{3, 7, 853, 427}));
     t.target.reset();
     EXPECT_THROW(t.cursor_on_game(), core::UserError);
@@ -107,6 +107,18 @@ TEST_F(TabTest, TheFoodWaterTabsAreasAndKeys) {
     EXPECT_FALSE(t.overlaps({0.6, 0.6, 0.1, 0.05}));
     t.ctrl_rois[Slot::R] = {0.62, 0.62, 0.05, 0.05};
     EXPECT_TRUE(t.overlaps({0.6, 0.6, 0.1, 0.05}));
+}
+
+// While the food/water tab holds its item key down the run sends no skill key; the tab asks
+// at each step.
+TEST_F(TabTest, TheFoodWaterTabsHeldItemKey) {
+    SkillPanel& t = tab();
+    ASSERT_TRUE(app->food);
+    EXPECT_FALSE(t.food_busy());
+    app->food->held = 47;
+    EXPECT_TRUE(t.food_busy());
+    app->food->held.reset();
+    EXPECT_FALSE(t.food_busy());
 }
 
 TEST_F(TabTest, TheDetectionTestWaitsThenShowsTheDrawnBar) {
