@@ -84,7 +84,7 @@ bool SkillPanel::ctrl_busy() const { return planner && planner->ctrl_down(); }
 
 bool SkillPanel::blocks_fishing() const { return running || start_at != 0; }
 
-bool SkillPanel::food_busy() const { return host.food_key_held && host.food_key_held(); }
+bool SkillPanel::food_busy() const { return host.food_key_held(); }
 
 void SkillPanel::set_status(const std::string& text) {
     std::string owed;

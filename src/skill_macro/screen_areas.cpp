@@ -41,7 +41,7 @@ bool SkillPanel::valid_roi(const core::Json& roi) { return skill_macro::valid_ro
 std::vector<Group> SkillPanel::needed_groups(std::span<const Slot> plan) { return skill_macro::needed_groups(plan); }
 
 std::optional<FoodSide> SkillPanel::food_side() const {
-    return host.food_side ? host.food_side() : std::nullopt;
+    return host.food_side();
 }
 
 std::vector<Roi> SkillPanel::food_rois() const {

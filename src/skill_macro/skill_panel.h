@@ -88,6 +88,7 @@ struct FollowWait {
 };
 
 // What the tab uses of the main window, which builds it: the tab never sees the window itself.
+// Every query is set.
 struct SkillHost {
     tk::Widget root;  // the main window: timers, dialogs and pickers hang on it
     platform::Platform& user;
