@@ -13,14 +13,15 @@ struct Frame {
     cv::Mat strip;
 };
 
-// `ring`: a timer-ring badge (three quarters left) instead of a filled gold disc.
-inline Frame frame(bool ring = false) {
+// `ring`: a timer-ring badge (three quarters left) instead of a filled gold disc; `rail`: the
+// rail's colour.
+inline Frame frame(bool ring = false, cv::Scalar rail = {40, 90, 120}) {
     Frame f;
     f.grab = cv::Mat(208, 1144, CV_8UC3, cv::Scalar(60, 70, 80));
     f.band = f.grab(cv::Rect(0, 0, 1144, 156));
     f.strip = f.grab(cv::Rect(0, 156, 1144, 52));
 
-    cv::rectangle(f.strip, cv::Rect(0, 22, 1144, 8), cv::Scalar(40, 90, 120), cv::FILLED);   // rail
+    cv::rectangle(f.strip, cv::Rect(0, 22, 1144, 8), rail, cv::FILLED);  // rail
     cv::rectangle(f.strip, cv::Rect(380, 12, 215, 28), cv::Scalar(0, 255, 170), cv::FILLED); // bar
     cv::rectangle(f.strip, cv::Rect(470, 20, 12, 12), cv::Scalar(0, 128, 255), cv::FILLED);  // fish
     cv::rectangle(f.strip, cv::Rect(560, 4, 30, 44), cv::Scalar(255, 200, 0), cv::FILLED);   // marker
