@@ -15,26 +15,30 @@ namespace bot {
 // Scratch kept between calls so a round allocates nothing once the sizes have settled.
 class ClassLabeller {
 public:
-    // Every region of pixels with `bit` set in `classes` (CV_8UC1), background excluded, in
-    // OpenCV's label order, into `out` (cleared first).
-    void components(const cv::Mat& classes, std::uint8_t bit, std::vector<Component>& out);
+    // Every region of pixels with `bit` set in `classes` (CV_8UC1), background excluded, with
+    // at least `min_area` pixels, in OpenCV's label order, into `out` (cleared first). The
+    // smaller regions cost little more than their runs.
+    void components(const cv::Mat& classes, std::uint8_t bit, double min_area, std::vector<Component>& out);
 
 private:
     struct Run {
-        int x0, x1, y;
-        int parent;
+        int x0, x1;
+        int parent;  // an earlier run of the region, or itself at the region's root
+        int region;  // at a root: its entry in regions_
     };
-    struct Total {
+    struct Region {
         int left, top, right, bottom;
         std::int64_t area, sum_x, sum_y;
         std::int64_t first_block;
     };
     int root(int i);
+    // Joins the regions rooted at a and b; returns the root that stays.
+    int join(int a, int b);
 
     std::vector<Run> runs_;
-    std::vector<int> slot_;
-    std::vector<Total> totals_;
-    std::vector<int> order_;
+    std::vector<Region> regions_;
+    std::vector<std::uint64_t> bits_;
+    std::vector<int> kept_;
 };
 
 // Bar, fish and checkpoint from a classified strip, as `detect` decides them. Classes whose

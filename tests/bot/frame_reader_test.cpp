@@ -117,28 +117,40 @@ cv::Mat random_mask(std::mt19937& rng, cv::Size size, int shapes, double speckle
     return mask;
 }
 
+// OpenCV's regions of a mask with at least `min_area` pixels, in its label order.
+std::vector<bot::Component> plain_kept(const cv::Mat& mask, double min_area) {
+    std::vector<bot::Component> kept;
+    for (const auto& c : plain_vision::components(mask))
+        if (c.stats.area >= min_area) kept.push_back(c);
+    return kept;
+}
+
 TEST(ClassLabeller, SameRegionsStatisticsAndOrderAsOpenCv) {
     std::mt19937 rng(2024);
     bot::ClassLabeller labeller;  // one labeller throughout, as the loop keeps it
     std::vector<bot::Component> got;
+    // Every region, then only those of a least area: the fish's and the bar's at the
+    // reference strip, and one a region of a few pixels just reaches.
+    const double least_areas[] = {0, 41.6416, 3, 356.928};
     for (const int threads : {0, -1}) {
         cv::setNumThreads(threads);
         for (int round = 0; round < 200; ++round) {
             const cv::Size size = round % 20 == 0 ? cv::Size(1921, 1081) : cv::Size(1144 - round % 3, 52 + round % 2);
             const cv::Mat mask = random_mask(rng, size, 1 + round % 30, (round % 4) * 0.05);
+            const double least = least_areas[round / 4 % 4];
             // The class under test shares its bytes with another class's noise.
             const cv::Mat other = random_mask(rng, size, 10, 0.3);
             cv::Mat classes = (mask & cv::Scalar(bot::FISH_CLASS)) | (other & cv::Scalar(bot::BAR_CLASS));
-            labeller.components(classes, bot::FISH_CLASS, got);
-            ASSERT_EQ(got, plain_vision::components(mask)) << "round " << round;
+            labeller.components(classes, bot::FISH_CLASS, least, got);
+            ASSERT_EQ(got, plain_kept(mask, least)) << "round " << round;
             // A crop of a larger picture too.
             const cv::Rect crop(3, 1, size.width - 6, size.height - 2);
-            labeller.components(classes(crop), bot::FISH_CLASS, got);
-            ASSERT_EQ(got, plain_vision::components(mask(crop).clone())) << "round " << round << " crop";
+            labeller.components(classes(crop), bot::FISH_CLASS, least, got);
+            ASSERT_EQ(got, plain_kept(mask(crop).clone(), least)) << "round " << round << " crop";
         }
     }
     cv::setNumThreads(-1);
-    labeller.components(cv::Mat(52, 1144, CV_8U, cv::Scalar(bot::BAR_CLASS)), bot::FISH_CLASS, got);
+    labeller.components(cv::Mat(52, 1144, CV_8U, cv::Scalar(bot::BAR_CLASS)), bot::FISH_CLASS, 0, got);
     EXPECT_TRUE(got.empty());
 }
 
