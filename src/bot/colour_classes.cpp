@@ -106,27 +106,36 @@ int ClassCounts::of(ColourClass c) const { return pixels[static_cast<std::size_t
 
 namespace {
 
+// The class bytes of eight pixels from `q`, while a whole word can be read after the last.
+void classify_eight(const std::uint8_t* q, std::uint8_t* out, const std::uint8_t* table) {
+    std::uint64_t w0 = 0, w1 = 0, w2 = 0;
+    std::memcpy(&w0, q, 8);
+    std::memcpy(&w1, q + 8, 8);
+    std::memcpy(&w2, q + 16, 8);
+    // No channel reaching 64: a value below every class's least value, so no class.
+    if (((w0 | w1 | w2) & 0xc0c0c0c0c0c0c0c0ULL) == 0) {
+        std::memset(out, 0, 8);
+        return;
+    }
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) out[i] = table[pixel_word(q + 3 * i, true)];
+}
+
 // The class bytes of one row.
 void classify_row(const std::uint8_t* p, std::uint8_t* out, int cols, const std::uint8_t* table) {
     int x = 0;
     // Sixteen or eight pixels a step, while a whole word can be read after the last of them.
-    for (; x + 9 <= cols; x += 8) {
+    for (; x + 17 <= cols; x += 16) {
         const std::uint8_t* q = p + 3 * x;
         // No channel reaching 64 in sixteen pixels: a value below every class's least value.
-        if (x + 16 <= cols && sixteen_below<64>(q)) {
+        if (sixteen_below<64>(q)) {
             std::memset(out + x, 0, 16);
-            x += 8;
             continue;
         }
-        std::uint64_t w[3];
-        std::memcpy(w, q, sizeof w);
-        // No channel reaching 64: a value below every class's least value, so no class.
-        if (((w[0] | w[1] | w[2]) & 0xc0c0c0c0c0c0c0c0ULL) == 0) {
-            std::memset(out + x, 0, 8);
-            continue;
-        }
-        for (int i = 0; i < 8; ++i) out[x + i] = table[pixel_word(q + 3 * i, true)];
+        classify_eight(q, out + x, table);
+        classify_eight(q + 24, out + x + 8, table);
     }
+    for (; x + 9 <= cols; x += 8) classify_eight(p + 3 * x, out + x, table);
     for (; x + 1 < cols; ++x) out[x] = table[pixel_word(p + 3 * x, true)];
     for (; x < cols; ++x) out[x] = table[pixel_word(p + 3 * x, false)];
 }
@@ -134,8 +143,28 @@ void classify_row(const std::uint8_t* p, std::uint8_t* out, int cols, const std:
 // Pixels of each class in one row of class bytes.
 std::array<int, 5> count_row(const std::uint8_t* c, int cols) {
     std::array<int, 5> n{};
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
     int x = 0;
+#if defined(__SSE2__)
+    const __m128i one = _mm_set1_epi8(1);
+    while (x + 16 <= cols) {
+        // As below, sixteen byte lanes at a time.
+        __m128i lanes[5] = {};
+        const int end = std::min(cols - 15, x + 16 * 255);
+        for (; x < end; x += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
+            lanes[0] = _mm_add_epi8(lanes[0], _mm_and_si128(v, one));
+            lanes[1] = _mm_add_epi8(lanes[1], _mm_and_si128(_mm_srli_epi16(v, 1), one));
+            lanes[2] = _mm_add_epi8(lanes[2], _mm_and_si128(_mm_srli_epi16(v, 2), one));
+            lanes[3] = _mm_add_epi8(lanes[3], _mm_and_si128(_mm_srli_epi16(v, 3), one));
+            lanes[4] = _mm_add_epi8(lanes[4], _mm_and_si128(_mm_srli_epi16(v, 4), one));
+        }
+        for (int bit = 0; bit < 5; ++bit) {
+            const __m128i sums = _mm_sad_epu8(lanes[bit], _mm_setzero_si128());
+            n[static_cast<std::size_t>(bit)] += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+        }
+    }
+#endif
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
     while (x + 8 <= cols) {
         // Byte lanes count up to 255 words before they are added up.
         std::uint64_t lanes[5] = {};

@@ -57,7 +57,8 @@ TEST(ColourClasses, EveryRgbValueIsClassedAsInRangeOfItsHsv) {
 
 TEST(ColourClasses, DarkRunsAndRowEndsOfEveryWidthAsThePlainMasks) {
     // Dark stretches (skipped sixteen or eight pixels at a time) broken by single bright
-    // pixels, in rows of every width up to 50 and in a view into a wider picture.
+    // pixels, in rows of every width up to 50 and in a view into a wider picture; the counts
+    // too, whose rows are also taken sixteen or eight at a time.
     std::mt19937 rng(5);
     std::uniform_int_distribution<int> dark(0, 63), any(0, 255), gap(0, 40);
     for (int width = 1; width <= 50; ++width) {
@@ -75,7 +76,7 @@ TEST(ColourClasses, DarkRunsAndRowEndsOfEveryWidthAsThePlainMasks) {
         const cv::Mat rgb = wide(cv::Rect(3, 0, width, 3));
         const cv::Mat hsv = plain_vision::hsv_of(rgb);
         cv::Mat classes, gold;
-        bot::classify(rgb, classes);
+        const bot::ClassCounts counts = bot::classify(rgb, classes);
         const cv::Mat want_gold = plain_vision::mask_of(hsv, {12, 80, 160}, {40, 255, 255});
         const cv::Mat want_rail = plain_vision::mask_of(hsv, {80, 60, 90}, {115, 255, 255});
         cv::Mat got_gold, got_rail;
@@ -83,6 +84,8 @@ TEST(ColourClasses, DarkRunsAndRowEndsOfEveryWidthAsThePlainMasks) {
         cv::compare(classes & cv::Scalar(bot::RAIL_CLASS), 0, got_rail, cv::CMP_NE);
         EXPECT_EQ(cv::countNonZero(want_gold != got_gold), 0) << "width " << width;
         EXPECT_EQ(cv::countNonZero(want_rail != got_rail), 0) << "width " << width;
+        EXPECT_EQ(counts.of(bot::GOLD_CLASS), cv::countNonZero(want_gold)) << "width " << width;
+        EXPECT_EQ(counts.of(bot::RAIL_CLASS), cv::countNonZero(want_rail)) << "width " << width;
         EXPECT_EQ(bot::gold_mask(rgb, gold), cv::countNonZero(want_gold)) << "width " << width;
         EXPECT_EQ(cv::countNonZero(want_gold != gold), 0) << "width " << width;
     }
