@@ -135,11 +135,13 @@ TEST(ClassLabeller, SameRegionsStatisticsAndOrderAsOpenCv) {
     // Every region, then only those of a least area: the fish's and the bar's at the
     // reference strip, and one a region of a few pixels just reaches.
     const double least_areas[] = {0, 41.6416, 3, 356.928};
+    // Shapes alone, then among speckle up to half the picture.
+    const double speckles[] = {0, 0.01, 0.15, 0.5};
     for (const int threads : {0, -1}) {
         cv::setNumThreads(threads);
         for (int round = 0; round < 200; ++round) {
             const cv::Size size = round % 20 == 0 ? cv::Size(1921, 1081) : cv::Size(1144 - round % 3, 52 + round % 2);
-            const cv::Mat mask = random_mask(rng, size, 1 + round % 30, (round % 4) * 0.05);
+            const cv::Mat mask = random_mask(rng, size, 1 + round % 30, speckles[round % 4]);
             const double least = least_areas[round / 4 % 4];
             // The class under test shares its bytes with another class's noise.
             const cv::Mat other = random_mask(rng, size, 10, 0.3);
@@ -219,6 +221,64 @@ TEST(FrameReader, ReadsNoisyStripsAsThePlainPath) {
     EXPECT_GT(with_marker, 20);
     EXPECT_GT(with_rail, 20);
     EXPECT_LT(with_rail, 380);
+}
+
+// Speckle of one class over a strip with the rail, the bar, a marker and, every other time,
+// the fish: single pixels or clumps of up to 3 x 3, from one pixel in a hundred to half the
+// strip, everywhere, so also on and beside the bar and the fish, where it joins their regions.
+// The rail is well inside its class or just below the fish's least value, where the noise
+// adds fish speckle of its own.
+TEST(FrameReader, ReadsSpeckledStripsAsThePlainPath) {
+    struct Speckle {
+        const char* name;
+        cv::Scalar colour;
+    };
+    const Speckle speckles[] = {{"bar", {0, 255, 170}}, {"fish", {0, 128, 255}}, {"marker", {255, 200, 0}}};
+    const double fractions[] = {0.01, 0.04, 0.1, 0.2, 0.35, 0.5};
+    const cv::Scalar rails[] = {{40, 90, 120}, {40, 120, 175}};
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> bar_x(0, 900), fish_dx(0, 200), marker_x(100, 1000);
+    bot::FrameReader reader;
+    int with_bar = 0, with_fish = 0, with_marker = 0, cases = 0;
+    for (const cv::Scalar& rail : rails) {
+        for (const Speckle& speckle : speckles) {
+            for (const double fraction : fractions) {
+                for (const int clump : {1, 3}) {
+                    cv::Mat strip(52, 1144, CV_8UC3, cv::Scalar(60, 70, 80));
+                    const int bar = bar_x(rng);
+                    cv::rectangle(strip, cv::Rect(0, 22, 1144, 8), rail, cv::FILLED);
+                    cv::rectangle(strip, cv::Rect(bar, 12, 215, 28), cv::Scalar(0, 255, 170), cv::FILLED);
+                    if (cases % 2)
+                        cv::rectangle(strip, cv::Rect(bar + fish_dx(rng), 20, 12, 12), cv::Scalar(0, 128, 255),
+                                      cv::FILLED);
+                    cv::rectangle(strip, cv::Rect(marker_x(rng), 4, 30, 44), cv::Scalar(255, 200, 0), cv::FILLED);
+                    std::uniform_int_distribution<int> x(0, strip.cols - 1), y(0, strip.rows - 1), side(1, clump);
+                    const double mean_side = (1.0 + clump) / 2;
+                    const auto count = static_cast<int>(fraction * strip.total() / (mean_side * mean_side));
+                    for (int i = 0; i < count; ++i)
+                        cv::rectangle(strip, cv::Rect(x(rng), y(rng), side(rng), side(rng)), speckle.colour,
+                                      cv::FILLED);
+                    add_noise(strip, rng, 6);
+
+                    const auto d = plain_vision::detect(strip);
+                    with_bar += d.bar.has_value();
+                    with_fish += d.target.has_value();
+                    with_marker += d.checkpoint;
+                    ++cases;
+                    expect_same_reading(strip, reader,
+                                        std::string(speckle.name) + " speckle " + std::to_string(fraction) +
+                                            " in clumps of " + std::to_string(clump) + " on rail " +
+                                            std::to_string(rail[2]));
+                    if (HasFailure()) return;
+                }
+            }
+        }
+    }
+    // Each answer came out both ways.
+    for (const int found : {with_bar, with_fish, with_marker}) {
+        EXPECT_GT(found, 0);
+        EXPECT_LT(found, cases);
+    }
 }
 
 TEST(FrameReader, ReadsPureNoiseAsThePlainPath) {
