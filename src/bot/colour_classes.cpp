@@ -60,17 +60,17 @@ std::vector<std::uint8_t> build_table() {
     return table;
 }
 
-// Whether none of the 16 pixels (48 bytes) from `p` has a channel of `floor` or more, for a
-// floor of 64 or 128; false where the processor has no SSE2 (the callers then go on pixel by
-// pixel).
-template <int Floor>
-bool sixteen_below(const std::uint8_t* p) {
+// Whether none of the `Pixels` pixels (a multiple of 16) from `p` has a channel of `Floor` or
+// more, for a floor of 64 or 128; false where the processor has no SSE2 (the callers then go
+// on eight pixels at a time).
+template <int Floor, int Pixels = 16>
+bool all_below(const std::uint8_t* p) {
     static_assert(Floor == 64 || Floor == 128);
+    static_assert(Pixels % 16 == 0);
 #if defined(__SSE2__)
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-    __m128i any = _mm_or_si128(_mm_or_si128(a, b), c);
+    __m128i any = _mm_setzero_si128();
+    for (int i = 0; i < 3 * Pixels / 16; ++i)
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)));
     // A byte of 64 or more has bit 6 or 7 set; shifting each 16-bit lane left by one brings
     // every byte's bit 6 to its own top bit.
     if constexpr (Floor == 64) any = _mm_or_si128(any, _mm_slli_epi16(any, 1));
@@ -106,14 +106,22 @@ int ClassCounts::of(ColourClass c) const { return pixels[static_cast<std::size_t
 
 namespace {
 
+// Whether none of the eight pixels (24 bytes) from `p` has a channel of `Floor` or more.
+template <int Floor>
+bool eight_below(const std::uint8_t* p) {
+    static_assert(Floor == 64 || Floor == 128);
+    constexpr std::uint64_t high = Floor == 64 ? 0xc0c0c0c0c0c0c0c0ULL : 0x8080808080808080ULL;
+    std::uint64_t w0 = 0, w1 = 0, w2 = 0;
+    std::memcpy(&w0, p, 8);
+    std::memcpy(&w1, p + 8, 8);
+    std::memcpy(&w2, p + 16, 8);
+    return ((w0 | w1 | w2) & high) == 0;
+}
+
 // The class bytes of eight pixels from `q`, while a whole word can be read after the last.
 void classify_eight(const std::uint8_t* q, std::uint8_t* out, const std::uint8_t* table) {
-    std::uint64_t w0 = 0, w1 = 0, w2 = 0;
-    std::memcpy(&w0, q, 8);
-    std::memcpy(&w1, q + 8, 8);
-    std::memcpy(&w2, q + 16, 8);
     // No channel reaching 64: a value below every class's least value, so no class.
-    if (((w0 | w1 | w2) & 0xc0c0c0c0c0c0c0c0ULL) == 0) {
+    if (eight_below<64>(q)) {
         std::memset(out, 0, 8);
         return;
     }
@@ -128,7 +136,7 @@ void classify_row(const std::uint8_t* p, std::uint8_t* out, int cols, const std:
     for (; x + 17 <= cols; x += 16) {
         const std::uint8_t* q = p + 3 * x;
         // No channel reaching 64 in sixteen pixels: a value below every class's least value.
-        if (sixteen_below<64>(q)) {
+        if (all_below<64>(q)) {
             std::memset(out + x, 0, 16);
             continue;
         }
@@ -136,8 +144,38 @@ void classify_row(const std::uint8_t* p, std::uint8_t* out, int cols, const std:
         classify_eight(q + 24, out + x + 8, table);
     }
     for (; x + 9 <= cols; x += 8) classify_eight(p + 3 * x, out + x, table);
-    for (; x + 1 < cols; ++x) out[x] = table[pixel_word(p + 3 * x, true)];
-    for (; x < cols; ++x) out[x] = table[pixel_word(p + 3 * x, false)];
+    for (; x < cols; ++x) out[x] = table[pixel_word(p + 3 * x, x + 1 < cols)];
+}
+
+// 255 for a gold pixel, else 0; returns whether it was gold. `room`: a byte can be read after
+// the pixel.
+int gold_one(const std::uint8_t* p, std::uint8_t* out, const std::uint8_t* table, bool room) {
+    const bool g = (table[pixel_word(p, room)] & GOLD_CLASS) != 0;
+    *out = g ? 255 : 0;
+    return g;
+}
+
+// The gold mask of eight pixels from `p`, while a whole word can be read after the last;
+// returns how many are gold.
+int gold_eight(const std::uint8_t* p, std::uint8_t* out, const std::uint8_t* table) {
+    // No channel reaching 128: a value below gold's least value.
+    if (eight_below<128>(p)) {
+        std::memset(out, 0, 8);
+        return 0;
+    }
+    int gold = 0;
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) gold += gold_one(p + 3 * i, out + i, table, true);
+    return gold;
+}
+
+// As gold_eight, sixteen pixels.
+int gold_sixteen(const std::uint8_t* p, std::uint8_t* out, const std::uint8_t* table) {
+    if (all_below<128>(p)) {
+        std::memset(out, 0, 16);
+        return 0;
+    }
+    return gold_eight(p, out, table) + gold_eight(p + 24, out + 8, table);
 }
 
 // Pixels of each class in one row of class bytes.
@@ -195,29 +233,18 @@ int gold_mask(const cv::Mat& rgb, cv::Mat& mask, const char* what) {
         const auto* p = rgb.ptr<std::uint8_t>(y);
         auto* out = mask.ptr<std::uint8_t>(y);
         int x = 0;
-        auto one = [&](bool room) {
-            const bool g = (table[pixel_word(p + 3 * x, room)] & GOLD_CLASS) != 0;
-            out[x] = g ? 255 : 0;
-            gold += g;
-        };
-        for (; x + 9 <= rgb.cols;) {
-            if (x + 16 <= rgb.cols && sixteen_below<128>(p + 3 * x)) {
-                std::memset(out + x, 0, 16);
-                x += 16;
+        // Sixty-four, sixteen or eight pixels a step, while a whole word can be read after the
+        // last of them: the band around the badge is mostly darker than any gold.
+        for (; x + 65 <= rgb.cols; x += 64) {
+            if (all_below<128, 64>(p + 3 * x)) {
+                std::memset(out + x, 0, 64);
                 continue;
             }
-            std::uint64_t w[3];
-            std::memcpy(w, p + 3 * x, sizeof w);
-            // No channel reaching 128: a value below gold's least value.
-            if (((w[0] | w[1] | w[2]) & 0x8080808080808080ULL) == 0) {
-                std::memset(out + x, 0, 8);
-                x += 8;
-                continue;
-            }
-            for (const int end = x + 8; x < end; ++x) one(true);
+            for (int i = x; i < x + 64; i += 16) gold += gold_sixteen(p + 3 * i, out + i, table);
         }
-        for (; x + 1 < rgb.cols; ++x) one(true);
-        for (; x < rgb.cols; ++x) one(false);
+        for (; x + 17 <= rgb.cols; x += 16) gold += gold_sixteen(p + 3 * x, out + x, table);
+        for (; x + 9 <= rgb.cols; x += 8) gold += gold_eight(p + 3 * x, out + x, table);
+        for (; x < rgb.cols; ++x) gold += gold_one(p + 3 * x, out + x, table, x + 1 < rgb.cols);
     }
     return gold;
 }
@@ -231,9 +258,7 @@ int widest_rail_row(const cv::Mat& rgb, const char* what) {
         int n = 0;
         int x = 0;
         for (; x + 9 <= rgb.cols; x += 8) {
-            std::uint64_t w[3];
-            std::memcpy(w, p + 3 * x, sizeof w);
-            if (((w[0] | w[1] | w[2]) & 0xc0c0c0c0c0c0c0c0ULL) == 0) continue;  // as in classify_row
+            if (eight_below<64>(p + 3 * x)) continue;  // as in classify_row
             for (int i = 0; i < 8; ++i) n += (table[pixel_word(p + 3 * (x + i), true)] & RAIL_CLASS) != 0;
         }
         for (; x + 1 < rgb.cols; ++x) n += (table[pixel_word(p + 3 * x, true)] & RAIL_CLASS) != 0;

@@ -56,12 +56,12 @@ TEST(ColourClasses, EveryRgbValueIsClassedAsInRangeOfItsHsv) {
 }
 
 TEST(ColourClasses, DarkRunsAndRowEndsOfEveryWidthAsThePlainMasks) {
-    // Dark stretches (skipped sixteen or eight pixels at a time) broken by single bright
-    // pixels, in rows of every width up to 50 and in a view into a wider picture; the counts
-    // too, whose rows are also taken sixteen or eight at a time.
+    // Dark stretches (skipped sixty-four, sixteen or eight pixels at a time) broken by single
+    // bright pixels, in rows of every width up to 150 and in a view into a wider picture; the
+    // counts too, whose rows are also taken sixteen or eight at a time.
     std::mt19937 rng(5);
-    std::uniform_int_distribution<int> dark(0, 63), any(0, 255), gap(0, 40);
-    for (int width = 1; width <= 50; ++width) {
+    std::uniform_int_distribution<int> dark(0, 63), any(0, 255), gap(0, 100);
+    for (int width = 1; width <= 150; ++width) {
         cv::Mat wide(3, width + 7, CV_8UC3);
         for (int y = 0; y < wide.rows; ++y) {
             int next_bright = gap(rng);
@@ -75,7 +75,8 @@ TEST(ColourClasses, DarkRunsAndRowEndsOfEveryWidthAsThePlainMasks) {
         }
         const cv::Mat rgb = wide(cv::Rect(3, 0, width, 3));
         const cv::Mat hsv = plain_vision::hsv_of(rgb);
-        cv::Mat classes, gold;
+        // Kept buffers of the same size start with stale bytes, which every pixel overwrites.
+        cv::Mat classes(rgb.size(), CV_8UC1, cv::Scalar(0x7f)), gold(rgb.size(), CV_8UC1, cv::Scalar(0x7f));
         const bot::ClassCounts counts = bot::classify(rgb, classes);
         const cv::Mat want_gold = plain_vision::mask_of(hsv, {12, 80, 160}, {40, 255, 255});
         const cv::Mat want_rail = plain_vision::mask_of(hsv, {80, 60, 90}, {115, 255, 255});
