@@ -60,25 +60,30 @@ std::vector<std::uint8_t> build_table() {
     return table;
 }
 
-// Whether none of the `Pixels` pixels (a multiple of 16) from `p` has a channel of `Floor` or
-// more, for a floor of 64 or 128; false where the processor has no SSE2 (the callers then go
-// on eight pixels at a time).
-template <int Floor, int Pixels = 16>
+// Whether none of the `Pixels` pixels (a multiple of 8) from `p` has a channel of `Floor` or
+// more, for a floor of 64 or 128.
+template <int Floor, int Pixels>
 bool all_below(const std::uint8_t* p) {
     static_assert(Floor == 64 || Floor == 128);
-    static_assert(Pixels % 16 == 0);
+    static_assert(Pixels % 8 == 0);
 #if defined(__SSE2__)
-    __m128i any = _mm_setzero_si128();
-    for (int i = 0; i < 3 * Pixels / 16; ++i)
-        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)));
-    // A byte of 64 or more has bit 6 or 7 set; shifting each 16-bit lane left by one brings
-    // every byte's bit 6 to its own top bit.
-    if constexpr (Floor == 64) any = _mm_or_si128(any, _mm_slli_epi16(any, 1));
-    return _mm_movemask_epi8(any) == 0;
-#else
-    (void)p;
-    return false;
+    if constexpr (Pixels % 16 == 0) {
+        __m128i any = _mm_setzero_si128();
+        for (int i = 0; i < 3 * Pixels / 16; ++i)
+            any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)));
+        // A byte of 64 or more has bit 6 or 7 set; shifting each 16-bit lane left by one
+        // brings every byte's bit 6 to its own top bit.
+        if constexpr (Floor == 64) any = _mm_or_si128(any, _mm_slli_epi16(any, 1));
+        return _mm_movemask_epi8(any) == 0;
+    }
 #endif
+    std::uint64_t any = 0;
+    for (int i = 0; i < 3 * Pixels / 8; ++i) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p + 8 * i, 8);
+        any |= w;
+    }
+    return (any & (Floor == 64 ? 0xc0c0c0c0c0c0c0c0ULL : 0x8080808080808080ULL)) == 0;
 }
 
 static_assert(GOLD_HSV.lo[2] >= 128, "the gold mask's shortcut needs gold to start at value 128 or more");
@@ -106,44 +111,30 @@ int ClassCounts::of(ColourClass c) const { return pixels[static_cast<std::size_t
 
 namespace {
 
-// Whether none of the eight pixels (24 bytes) from `p` has a channel of `Floor` or more.
-template <int Floor>
-bool eight_below(const std::uint8_t* p) {
-    static_assert(Floor == 64 || Floor == 128);
-    constexpr std::uint64_t high = Floor == 64 ? 0xc0c0c0c0c0c0c0c0ULL : 0x8080808080808080ULL;
-    std::uint64_t w0 = 0, w1 = 0, w2 = 0;
-    std::memcpy(&w0, p, 8);
-    std::memcpy(&w1, p + 8, 8);
-    std::memcpy(&w2, p + 16, 8);
-    return ((w0 | w1 | w2) & high) == 0;
-}
-
-// The class bytes of eight pixels from `q`, while a whole word can be read after the last.
-void classify_eight(const std::uint8_t* q, std::uint8_t* out, const std::uint8_t* table) {
-    // No channel reaching 64: a value below every class's least value, so no class.
-    if (eight_below<64>(q)) {
-        std::memset(out, 0, 8);
-        return;
-    }
-#pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) out[i] = table[pixel_word(q + 3 * i, true)];
+// The class bytes of `N` pixels from `q`, while a whole word can be read after the last.
+template <int N>
+void look_up(const std::uint8_t* q, std::uint8_t* out, const std::uint8_t* table) {
+#pragma GCC unroll 16
+    for (int i = 0; i < N; ++i) out[i] = table[pixel_word(q + 3 * i, true)];
 }
 
 // The class bytes of one row.
 void classify_row(const std::uint8_t* p, std::uint8_t* out, int cols, const std::uint8_t* table) {
     int x = 0;
-    // Sixteen or eight pixels a step, while a whole word can be read after the last of them.
+    // Sixteen or eight pixels a step, while a whole word can be read after the last of them;
+    // no channel reaching 64 is a value below every class's least value, so no class.
     for (; x + 17 <= cols; x += 16) {
-        const std::uint8_t* q = p + 3 * x;
-        // No channel reaching 64 in sixteen pixels: a value below every class's least value.
-        if (all_below<64>(q)) {
+        if (all_below<64, 16>(p + 3 * x))
             std::memset(out + x, 0, 16);
-            continue;
-        }
-        classify_eight(q, out + x, table);
-        classify_eight(q + 24, out + x + 8, table);
+        else
+            look_up<16>(p + 3 * x, out + x, table);
     }
-    for (; x + 9 <= cols; x += 8) classify_eight(p + 3 * x, out + x, table);
+    for (; x + 9 <= cols; x += 8) {
+        if (all_below<64, 8>(p + 3 * x))
+            std::memset(out + x, 0, 8);
+        else
+            look_up<8>(p + 3 * x, out + x, table);
+    }
     for (; x < cols; ++x) out[x] = table[pixel_word(p + 3 * x, x + 1 < cols)];
 }
 
@@ -155,27 +146,18 @@ int gold_one(const std::uint8_t* p, std::uint8_t* out, const std::uint8_t* table
     return g;
 }
 
-// The gold mask of eight pixels from `p`, while a whole word can be read after the last;
-// returns how many are gold.
-int gold_eight(const std::uint8_t* p, std::uint8_t* out, const std::uint8_t* table) {
-    // No channel reaching 128: a value below gold's least value.
-    if (eight_below<128>(p)) {
-        std::memset(out, 0, 8);
+// The gold mask of `N` pixels from `p`, while a whole word can be read after the last; returns
+// how many are gold. No channel reaching 128 is a value below gold's least value.
+template <int N>
+int gold_of(const std::uint8_t* p, std::uint8_t* out, const std::uint8_t* table) {
+    if (all_below<128, N>(p)) {
+        std::memset(out, 0, N);
         return 0;
     }
     int gold = 0;
-#pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) gold += gold_one(p + 3 * i, out + i, table, true);
+#pragma GCC unroll 16
+    for (int i = 0; i < N; ++i) gold += gold_one(p + 3 * i, out + i, table, true);
     return gold;
-}
-
-// As gold_eight, sixteen pixels.
-int gold_sixteen(const std::uint8_t* p, std::uint8_t* out, const std::uint8_t* table) {
-    if (all_below<128>(p)) {
-        std::memset(out, 0, 16);
-        return 0;
-    }
-    return gold_eight(p, out, table) + gold_eight(p + 24, out + 8, table);
 }
 
 // Pixels of each class in one row of class bytes.
@@ -240,10 +222,10 @@ int gold_mask(const cv::Mat& rgb, cv::Mat& mask, const char* what) {
                 std::memset(out + x, 0, 64);
                 continue;
             }
-            for (int i = x; i < x + 64; i += 16) gold += gold_sixteen(p + 3 * i, out + i, table);
+            for (int i = x; i < x + 64; i += 16) gold += gold_of<16>(p + 3 * i, out + i, table);
         }
-        for (; x + 17 <= rgb.cols; x += 16) gold += gold_sixteen(p + 3 * x, out + x, table);
-        for (; x + 9 <= rgb.cols; x += 8) gold += gold_eight(p + 3 * x, out + x, table);
+        for (; x + 17 <= rgb.cols; x += 16) gold += gold_of<16>(p + 3 * x, out + x, table);
+        for (; x + 9 <= rgb.cols; x += 8) gold += gold_of<8>(p + 3 * x, out + x, table);
         for (; x < rgb.cols; ++x) gold += gold_one(p + 3 * x, out + x, table, x + 1 < rgb.cols);
     }
     return gold;
@@ -258,7 +240,7 @@ int widest_rail_row(const cv::Mat& rgb, const char* what) {
         int n = 0;
         int x = 0;
         for (; x + 9 <= rgb.cols; x += 8) {
-            if (eight_below<64>(p + 3 * x)) continue;  // as in classify_row
+            if (all_below<64, 8>(p + 3 * x)) continue;  // as in classify_row
             for (int i = 0; i < 8; ++i) n += (table[pixel_word(p + 3 * (x + i), true)] & RAIL_CLASS) != 0;
         }
         for (; x + 1 < rgb.cols; ++x) n += (table[pixel_word(p + 3 * x, true)] & RAIL_CLASS) != 0;
