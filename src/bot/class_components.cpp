@@ -41,20 +41,22 @@ std::uint64_t sixteen_bits(const std::uint8_t* p, int shift) {
 #endif
 }
 
-// One row of a class as bits, 64 pixels a word, bit x of the row in word x / 64; the word
-// after the row's last stays zero, so a run always ends inside the buffer.
+// One row of a class as bits, 64 pixels a word, bit x of the row in word x / 64, then one zero
+// word, so a run always ends inside the buffer: (cols + 63) / 64 + 1 words in all.
 void row_bits(const std::uint8_t* row, int cols, int shift, std::uint64_t* out) {
     int x = 0;
     for (; x + 64 <= cols; x += 64)
         *out++ = sixteen_bits(row + x, shift) | (sixteen_bits(row + x + 16, shift) << 16) |
                  (sixteen_bits(row + x + 32, shift) << 32) | (sixteen_bits(row + x + 48, shift) << 48);
-    std::uint64_t word = 0;
-    int i = 0;
-    for (; x + i + 16 <= cols; i += 16) word |= sixteen_bits(row + x + i, shift) << i;
-    for (; x + i + 8 <= cols; i += 8) word |= eight_bits(row + x + i, shift) << i;
-    for (; x + i < cols; ++i) word |= static_cast<std::uint64_t>((row[x + i] >> shift) & 1) << i;
-    out[0] = word;
-    out[1] = 0;
+    if (x < cols) {
+        std::uint64_t word = 0;
+        int i = 0;
+        for (; x + i + 16 <= cols; i += 16) word |= sixteen_bits(row + x + i, shift) << i;
+        for (; x + i + 8 <= cols; i += 8) word |= eight_bits(row + x + i, shift) << i;
+        for (; x + i < cols; ++i) word |= static_cast<std::uint64_t>((row[x + i] >> shift) & 1) << i;
+        *out++ = word;
+    }
+    *out = 0;
 }
 
 // The first set bit at or after x, or a position past the row when there is none.

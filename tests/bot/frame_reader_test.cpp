@@ -138,10 +138,13 @@ TEST(ClassLabeller, SameRegionsStatisticsAndOrderAsOpenCv) {
     const double least_areas[] = {0, 41.6416, 3, 356.928};
     // Shapes alone, then among speckle up to half the picture.
     const double speckles[] = {0, 0.01, 0.15, 0.5};
+    // The reference strip and near sizes, rows of whole 64-pixel words (1152, and 64 in the
+    // crop of 70), and every twentieth round a large picture.
+    const cv::Size sizes[] = {{1144, 52}, {1143, 53}, {1142, 52}, {1152, 52}, {70, 9}};
     for (const int threads : {0, -1}) {
         cv::setNumThreads(threads);
         for (int round = 0; round < 200; ++round) {
-            const cv::Size size = round % 20 == 0 ? cv::Size(1921, 1081) : cv::Size(1144 - round % 3, 52 + round % 2);
+            const cv::Size size = round % 20 == 0 ? cv::Size(1921, 1081) : sizes[round % 5];
             const cv::Mat mask = random_mask(rng, size, 1 + round % 30, speckles[round % 4]);
             const double least = least_areas[round / 4 % 4];
             // The class under test shares its bytes with another class's noise.
