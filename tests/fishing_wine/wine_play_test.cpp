@@ -10,6 +10,7 @@
 //   PELQ_USERS     the prefix's drive_c/users folder (the program's data folder is below it)
 //   PELQ_PICTURES  the reference pictures of the program's boxes
 //   PELQ_OUT       where logs and figures go
+//   WINEPREFIX     the prefix, which tells the Wine processes of this run from any other
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -26,6 +28,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <dirent.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -75,6 +79,83 @@ std::optional<std::string> read_text(const fs::path& p) {
     s << in.rdbuf();
     return s.str();
 }
+
+// User plus system CPU seconds of a process so far (its /proc stat); none once it is gone.
+std::optional<double> cpu_seconds(pid_t pid) {
+    const auto stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return std::nullopt;
+    // The name in parentheses may hold spaces; the fields counted from 3 follow its ')'.
+    const auto close = stat->rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(stat->substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The process of this run's Wine prefix (WINEPREFIX in its environment) whose command line
+// holds `name`; -1 when there is none.
+pid_t wine_process(const std::string& name) {
+    const std::string prefix = "WINEPREFIX=" + env("WINEPREFIX");
+    DIR* proc = opendir("/proc");
+    if (!proc) return -1;
+    pid_t found = -1;
+    while (const dirent* e = readdir(proc)) {
+        const std::string id = e->d_name;
+        if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+        const auto environment = read_text("/proc/" + id + "/environ");
+        const auto command = read_text("/proc/" + id + "/cmdline");
+        if (!environment || !command || command->find(name) == std::string::npos) continue;
+        std::istringstream vars(*environment);
+        for (std::string v; std::getline(vars, v, '\0');)
+            if (v == prefix) found = static_cast<pid_t>(std::stol(id));
+        if (found > 0) break;
+    }
+    closedir(proc);
+    return found;
+}
+
+// The CPU that the program, the Wine server and the minigame use over a span of play, as
+// shares of one core: figures to compare runs by, not judged.
+class WineCpu {
+public:
+    WineCpu()
+        : processes_{{"program", wine_process("SorelFishingBot.exe"), std::nullopt},
+                     {"wineserver", wine_process("wineserver"), std::nullopt},
+                     {"minigame", wine_process("pelq_minigame.exe"), std::nullopt}} {}
+    void start() {
+        started_ = wall_now();
+        for (auto& p : processes_) p.start = p.pid > 0 ? cpu_seconds(p.pid) : std::nullopt;
+    }
+    // One line of figures since start().
+    std::string figures() const {
+        const double span = wall_now() - started_;
+        std::ostringstream line;
+        line << "CPU over " << std::fixed << std::setprecision(1) << span << " s of fishing:";
+        for (const auto& p : processes_) {
+            const auto now = p.pid > 0 ? cpu_seconds(p.pid) : std::nullopt;
+            line << " " << p.name << " ";
+            if (p.start && now && span > 0)
+                line << 100.0 * (*now - *p.start) / span << " %";
+            else
+                line << "unknown";
+        }
+        return line.str();
+    }
+
+private:
+    struct Process {
+        const char* name;
+        pid_t pid;
+        std::optional<double> start;
+    };
+    std::vector<Process> processes_;
+    double started_ = 0;
+};
 
 // A Wine process; its output goes to a log file.
 struct WineProcess {
@@ -406,6 +487,10 @@ TEST_P(WinePlay, PlaysTheMinigameAndLeavesNoKeyHeld) {
         },
         20))
         << "no round started: " << score().dump();
+    // From here to the end of the run the program fishes.
+    WineCpu cpu;
+    cpu.start();
+    std::string cpu_figures;
 
     json sc;
     double stopped_at = 1e9;  // the minigame's time when the run ended
@@ -429,6 +514,7 @@ TEST_P(WinePlay, PlaysTheMinigameAndLeavesNoKeyHeld) {
             s.rounds * (s.round_seconds + 6) + 20))
             << sc.dump();
         ASSERT_TRUE(focused() == mg && score().value("front", false)) << "the minigame is not in front";
+        cpu_figures = cpu.figures();
         key(XK_F9, true);
         // Held until the program has let every key go and sent nothing for a moment.
         std::size_t seen = 0;
@@ -447,6 +533,7 @@ TEST_P(WinePlay, PlaysTheMinigameAndLeavesNoKeyHeld) {
     } else if (s.end == Scenario::End::Quota) {
         // Auto E opens the one round; when it ends, quota protection stops the run: no E after.
         ASSERT_TRUE(wait_for([&] { return !(sc = score()).value("playing", true); }, s.round_seconds + 20)) << sc.dump();
+        cpu_figures = cpu.figures();
         ASSERT_TRUE(wait_for(log_settled, 10));
     } else {
         // The player switches away midway through the round: the run stops and lets go.
@@ -454,6 +541,7 @@ TEST_P(WinePlay, PlaysTheMinigameAndLeavesNoKeyHeld) {
         ASSERT_TRUE(wait_for([&] { return (sc = score()).value("round_time", 0.0) >= 9.0; }, s.round_seconds + 20))
             << sc.dump();
         stopped_at = sc.value("time", 0.0);
+        cpu_figures = cpu.figures();
         focus_moved = wall_now();
         ASSERT_TRUE(focus(main_window));
         ASSERT_TRUE(wait_for([&] { return !score().value("front", true); }, 10)) << "the minigame stayed in front";
@@ -548,6 +636,8 @@ TEST_P(WinePlay, PlaysTheMinigameAndLeavesNoKeyHeld) {
     if (sc["latency_samples"].get<int>() > 0) {
         EXPECT_LT(sc["latency_median"].get<double>(), 0.5);
     }
+    std::cout << cpu_figures << "\n";
+    std::ofstream(out / "cpu.txt") << s.width << "x" << s.height << " " << cpu_figures << "\n";
     std::ofstream(out / "latency.txt") << s.width << "x" << s.height << " median " << sc["latency_median"] << " p95 "
                                        << sc["latency_p95"] << " samples " << sc["latency_samples"] << "\n";
 
