@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "call_count.h"
 #include "platform/win32/capture.h"
 #include "test_window.h"
 
@@ -182,17 +186,98 @@ TEST(Capture, GrabsFromSeveralThreadsAtOnce) {
     ASSERT_TRUE(pump_until([&] { return window.paints > 0; }));
     const Box box{500, 400, 620, 480};
     ASSERT_EQ(settled_mismatch(box, where), "");
-    std::vector<std::string> results(4);
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        threads.emplace_back([&, i] {
-            for (int round = 0; round < 20 && results[i].empty(); ++round) {
-                results[i] = first_mismatch(grab(box), box, where);
-            }
-        });
+    // Without a watch each grab has its own screen device; with one, grabs on other threads
+    // than the watch's still do.
+    for (const bool watched : {false, true}) {
+        std::optional<pw::DisplayWatch> watch;
+        if (watched) {
+            ASSERT_TRUE(watch.emplace().active());
+        }
+        std::vector<std::string> results(4);
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            threads.emplace_back([&, i] {
+                for (int round = 0; round < 20 && results[i].empty(); ++round) {
+                    results[i] = first_mismatch(grab(box), box, where);
+                }
+            });
+        }
+        for (auto& t : threads) t.join();
+        for (const auto& r : results) EXPECT_EQ(r, "") << "watched " << watched;
     }
-    for (auto& t : threads) t.join();
-    for (const auto& r : results) EXPECT_EQ(r, "");
+}
+
+// What the system is asked per grab: the monitors (EnumDisplayMonitors) and a screen device
+// (GetDC, ReleaseDC).
+struct Asked {
+    int monitors, devices, releases;
+    bool operator==(const Asked&) const = default;
+};
+void PrintTo(const Asked& a, std::ostream* os) {
+    *os << "monitors " << a.monitors << " devices " << a.devices << " releases " << a.releases;
+}
+Asked asked(const pelq_test::CallCount& count) {
+    const auto c = count.counts();
+    return Asked{c.at("EnumDisplayMonitors"), c.at("GetDC"), c.at("ReleaseDC")};
+}
+
+TEST(Capture, AWatchedGrabAsksAgainOnlyAfterADisplayChange) {
+    const Rect where{420, 260, 160, 90};
+    TestWindow window{where, WS_EX_TOPMOST};
+    ASSERT_TRUE(pump_until([&] { return window.paints > 0; }));
+    const Box box{400, 250, 600, 360};
+    ASSERT_EQ(settled_mismatch(box, where), "");
+    pelq_test::CallCount count;
+    // What `n` grabs asked between them; each must still show the window.
+    auto grabs = [&](int n) {
+        Asked sum{0, 0, 0};
+        for (int i = 0; i < n; ++i) {
+            count.reset();
+            const Picture p = grab(box);
+            const Asked a = asked(count);
+            sum = Asked{sum.monitors + a.monitors, sum.devices + a.devices, sum.releases + a.releases};
+            EXPECT_EQ(first_mismatch(p, box, where), "") << "grab " << i;
+        }
+        return sum;
+    };
+    std::optional<pw::DisplayWatch> watch{std::in_place};
+    ASSERT_TRUE(watch->active());
+    EXPECT_EQ(grabs(1), (Asked{1, 1, 0})) << "the first watched grab";
+    EXPECT_EQ(grabs(5), (Asked{0, 0, 0})) << "grabs while nothing changed";
+
+    // As Windows announces a change of the displays to every top-level window.
+    ::SendMessageTimeoutW(HWND_BROADCAST, WM_DISPLAYCHANGE, 32,
+                          MAKELPARAM(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)),
+                          SMTO_ABORTIFHUNG, 5000, nullptr);
+    EXPECT_EQ(grabs(1), (Asked{1, 1, 1})) << "the first grab after the change";
+    EXPECT_EQ(grabs(1), (Asked{0, 0, 0})) << "the grab after that";
+
+    // With the watch ended nothing tells of a change: the kept device is let go, and every grab
+    // asks again.
+    count.reset();
+    watch.reset();
+    EXPECT_EQ(asked(count), (Asked{0, 0, 1})) << "the end of the watch";
+    EXPECT_EQ(grabs(3), (Asked{3, 3, 3})) << "grabs after the watch";
+}
+
+TEST(Capture, AWatchOutlivesACloseRequest) {
+    pw::DisplayWatch watch;
+    ASSERT_TRUE(watch.active());
+    // As a task manager's end request posts to every top-level window of the process.
+    HWND found = nullptr;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND h, LPARAM out) {
+            wchar_t name[64] = {};
+            ::GetClassNameW(h, name, 64);
+            if (std::wstring(name) == L"PelqDisplayWatch") *reinterpret_cast<HWND*>(out) = h;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    ASSERT_NE(found, nullptr);
+    ::PostMessageW(found, WM_CLOSE, 0, 0);
+    pump_until([] { return false; }, 0.3);
+    EXPECT_TRUE(::IsWindow(found));
 }
 
 }  // namespace

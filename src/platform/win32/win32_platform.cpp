@@ -81,6 +81,11 @@ public:
     void start_process(const std::filesystem::path& folder, const std::vector<std::string>& argv) override {
         win32::start_process(argv, folder);
     }
+
+private:
+    // Made on the thread that makes the platform, the GUI thread, whose loop handles its
+    // messages.
+    DisplayWatch displays_;
 };
 
 }  // namespace
