@@ -266,13 +266,20 @@ RoundEnd run_round(App& app) {
         while (auto text = app.recorder->messages().try_take()) app.diagnostic_status.set(*text);
     }
 
+    // The window in front, asked at most once a round, by the first step that needs it.
+    std::optional<platform::WindowId> front;
+    auto in_front = [&] {
+        if (!front) front = os.foreground_window();
+        return *front;
+    };
+
     // The round's hotkeys from one look at the keyboard.
     using platform::VirtualKey;
     const std::vector<bool> down = os.keys_down({VirtualKey::F10, VirtualKey::F9, VirtualKey::LeftCtrl, VirtualKey::RightCtrl});
 
     // F10: a manual picture report, with the user's consent.
     const bool manual = down[0];
-    if (manual && !app.keys[121] && app.running && app.game && os.foreground_window() == *app.game) {
+    if (manual && !app.keys[121] && app.running && app.game && in_front() == *app.game) {
         if (app.recorder && app.recorder->enabled())
             app.recorder->trigger("manual");
         else
@@ -300,12 +307,12 @@ RoundEnd run_round(App& app) {
 
     if (app.start_at != 0 && f.now >= app.start_at) {
         app.start_at = 0;
-        const platform::WindowId front = os.foreground_window();
-        if (front == platform::NO_WINDOW || os.window_pid(front) == os.own_pid()) {
+        const platform::WindowId window = in_front();
+        if (window == platform::NO_WINDOW || os.window_pid(window) == os.own_pid()) {
             put_status(app, OWN_WINDOW_TEXT);
             app.game.reset();
         } else {
-            app.game = front;
+            app.game = window;
             app.running = true;
             app.check_latched = false;
             app.clear_frames = 0;
@@ -327,7 +334,7 @@ RoundEnd run_round(App& app) {
     }
 
     if (!app.running) return RoundEnd::Normal;
-    if (!app.game || os.foreground_window() != *app.game) {
+    if (!app.game || in_front() != *app.game) {
         app.stop();
         return RoundEnd::Normal;
     }
