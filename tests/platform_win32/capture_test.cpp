@@ -161,12 +161,23 @@ TEST(Capture, EmptyBoxWritesNothingAndInvertedBoxIsRefused) {
     EXPECT_THROW(pw::grab_into(Box{10, 10, 50, 9}, &untouched, 3), std::invalid_argument);
 }
 
-TEST(Capture, RowsLandAtTheCallersStride) {
-    const Rect where{400, 300, 64, 32};
-    TestWindow window{where, WS_EX_TOPMOST};
-    ASSERT_TRUE(pump_until([&] { return window.paints > 0; }));
-    const Box box{400, 300, 464, 332};
-    ASSERT_EQ(settled_mismatch(box, where), "");
+// A topmost window painted with the pattern, shown once a grab of `box` sees it whole.
+class CaptureOfAWindow : public testing::Test {
+protected:
+    void show(const Rect& at, const Box& seen_by) {
+        where = at;
+        box = seen_by;
+        window.emplace(where, WS_EX_TOPMOST);
+        ASSERT_TRUE(pump_until([&] { return window->paints > 0; }));
+        ASSERT_EQ(settled_mismatch(box, where), "");
+    }
+    Rect where;
+    Box box;
+    std::optional<TestWindow> window;
+};
+
+TEST_F(CaptureOfAWindow, RowsLandAtTheCallersStride) {
+    ASSERT_NO_FATAL_FAILURE(show(Rect{400, 300, 64, 32}, Box{400, 300, 464, 332}));
     const std::size_t stride = 64 * 3 + 17;
     std::vector<std::uint8_t> buffer(stride * 32, 0xEE);
     pw::grab_into(box, buffer.data(), stride);
@@ -180,12 +191,8 @@ TEST(Capture, RowsLandAtTheCallersStride) {
     }
 }
 
-TEST(Capture, GrabsFromSeveralThreadsAtOnce) {
-    const Rect where{500, 400, 120, 80};
-    TestWindow window{where, WS_EX_TOPMOST};
-    ASSERT_TRUE(pump_until([&] { return window.paints > 0; }));
-    const Box box{500, 400, 620, 480};
-    ASSERT_EQ(settled_mismatch(box, where), "");
+TEST_F(CaptureOfAWindow, GrabsFromSeveralThreadsAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(show(Rect{500, 400, 120, 80}, Box{500, 400, 620, 480}));
     // Without a watch each grab has its own screen device; with one, grabs on other threads
     // than the watch's still do.
     for (const bool watched : {false, true}) {
@@ -221,12 +228,8 @@ Asked asked(const pelq_test::CallCount& count) {
     return Asked{c.at("EnumDisplayMonitors"), c.at("GetDC"), c.at("ReleaseDC")};
 }
 
-TEST(Capture, AWatchedGrabAsksAgainOnlyAfterADisplayChange) {
-    const Rect where{420, 260, 160, 90};
-    TestWindow window{where, WS_EX_TOPMOST};
-    ASSERT_TRUE(pump_until([&] { return window.paints > 0; }));
-    const Box box{400, 250, 600, 360};
-    ASSERT_EQ(settled_mismatch(box, where), "");
+TEST_F(CaptureOfAWindow, AWatchedGrabAsksAgainOnlyAfterADisplayChange) {
+    ASSERT_NO_FATAL_FAILURE(show(Rect{420, 260, 160, 90}, Box{400, 250, 600, 360}));
     pelq_test::CallCount count;
     // What `n` grabs asked between them; each must still show the window.
     auto grabs = [&](int n) {
