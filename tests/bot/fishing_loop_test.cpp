@@ -635,6 +635,32 @@ TEST_F(FishingLoop, ARecorderThatRaisesIsShownInTheReportBoxAndTheRoundGoesOn) {
     app->recorder.reset();  // it holds the clock of this test
 }
 
+// Each question to the window system is a trip to the server or the kernel: a round asks
+// which window is in front once, also when it ends the countdown or sees F10.
+TEST_F(FishingLoop, TheWindowInFrontIsAskedOnceARound) {
+    scene(0.5, 0.5);
+    press_f9();
+    ASSERT_NE(app->start_at, 0);
+    os.set_foreground(GAME);
+    clock.advance(3.0);
+    const struct {
+        const char* round;
+        std::function<void()> before;
+    } rounds[] = {
+        {"the countdown's end", [] {}},
+        {"a fishing round", [] {}},
+        {"a round that sees F10", [this] { os.set_key(platform::VirtualKey::F10, true); }},
+    };
+    for (const auto& r : rounds) {
+        r.before();
+        const int asked = os.foreground_asks();
+        tick();
+        EXPECT_EQ(os.foreground_asks() - asked, 1) << r.round;
+        EXPECT_TRUE(app->running) << r.round << ": " << app->status.get();
+    }
+    os.set_key(platform::VirtualKey::F10, false);
+}
+
 TEST_F(FishingLoop, F10AsksForAReportOnlyWithConsentAndItsTextShowsNextRound) {
     start_playing();
     scene(0.5, 0.5);

@@ -110,7 +110,10 @@ bool FakePlatform::send_left_button(bool down) {
 
 bool FakePlatform::key_down(VirtualKey key) { return keys_down_.count(key) != 0; }
 
-WindowId FakePlatform::foreground_window() { return find(foreground_) ? foreground_ : NO_WINDOW; }
+WindowId FakePlatform::foreground_window() {
+    ++foreground_asks_;
+    return find(foreground_) ? foreground_ : NO_WINDOW;
+}
 
 std::uint32_t FakePlatform::window_pid(WindowId window) {
     const Window* w = find(window);

@@ -64,6 +64,8 @@ public:
     Window& window(WindowId id);  // throws std::out_of_range for an unknown id
     void close_window(WindowId id);  // exists becomes false
     void set_foreground(WindowId id) { foreground_ = id; }
+    // How many times foreground_window() was asked, so tests can see a question asked twice.
+    int foreground_asks() const { return foreground_asks_; }
     void set_own_pid(std::uint32_t pid) { own_pid_ = pid; }
     // toplevel_of() answers `top` for this native id (else the id itself).
     void set_toplevel(std::uint64_t native_id, WindowId top) { toplevels_[native_id] = top; }
@@ -148,6 +150,7 @@ private:
 
     std::list<Window> windows_;  // bottom to top; a list keeps references stable
     WindowId foreground_ = NO_WINDOW;
+    int foreground_asks_ = 0;
     std::uint32_t own_pid_;
     std::map<std::uint64_t, WindowId> toplevels_;
     std::optional<Point> pointer_;
