@@ -1,6 +1,7 @@
 #include "key_prompts/badges.h"
 
 #include "core/rounding.h"
+#include "key_prompts/regions.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -207,7 +208,7 @@ std::optional<std::string> detect_prompt_in(const cv::Mat& rgb, const cv::Mat& y
     // Filled discs: the outer boundary encloses nearly the whole circle, glyph included.
     // Only the box around the gold pixels is traced, dilated and labelled; outside it the
     // mask is empty, so the contours and components are those of the whole band.
-    const cv::Rect gold_box = cv::boundingRect(yellow);
+    const cv::Rect gold_box = nonzero_box(yellow);
     if (gold_box.empty()) return std::nullopt;
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(yellow(gold_box), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE,
@@ -239,20 +240,21 @@ std::optional<std::string> detect_prompt_in(const cv::Mat& rgb, const cv::Mat& y
     const cv::Mat gold_part = yellow(box);
     cv::Mat joined;
     cv::dilate(gold_part, joined, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(near, near)));
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(joined, labels, stats, centroids, 8, CV_32S);
+    cv::Mat labels;
+    std::vector<Region> regions;
+    const int count = label_regions(joined, 8, labels, regions);
     std::vector<cv::Point2d> points;
     for (int label = 1; label < count; ++label) {
-        const int* s = stats.ptr<int>(label);
-        const int side = std::max(s[cv::CC_STAT_WIDTH], s[cv::CC_STAT_HEIGHT]);
+        const Region& s = regions[static_cast<std::size_t>(label)];
+        const int side = std::max(s.width, s.height);
         if (!(28 * scale <= side && side <= 100 * scale)) continue;
         points.clear();
-        const int x0 = s[cv::CC_STAT_LEFT];
-        const int y0 = s[cv::CC_STAT_TOP];
-        for (int y = y0; y < y0 + s[cv::CC_STAT_HEIGHT]; ++y) {
+        const int x0 = s.left;
+        const int y0 = s.top;
+        for (int y = y0; y < y0 + s.height; ++y) {
             const int* lab = labels.ptr<int>(y);
             const auto* gold = gold_part.ptr<std::uint8_t>(y);
-            for (int x = x0; x < x0 + s[cv::CC_STAT_WIDTH]; ++x)
+            for (int x = x0; x < x0 + s.width; ++x)
                 if (lab[x] == label && gold[x]) points.emplace_back(x + bx, y + by);
         }
         // Too many pixels for nine tenths of them to lie within any ring (a filled disc): the

@@ -1,6 +1,7 @@
 #include "key_prompts/glyphs.h"
 
 #include "core/rounding.h"
+#include "key_prompts/regions.h"
 #include "prompt_templates/templates.h"
 
 #include <opencv2/imgproc.hpp>
@@ -94,23 +95,22 @@ std::optional<std::string> match_glyph(const cv::Mat& image, double cx, double c
     cv::cvtColor(image(cv::Rect(x, y, 2 * side, 2 * half_y)), gray, cv::COLOR_RGB2GRAY);
 
     std::vector<std::string_view> matches;
-    cv::Mat dark, labels, stats, centroids;
+    cv::Mat dark, labels;
+    std::vector<Region> regions;
     for (const int threshold : {45, 65, 85}) {
         cv::inRange(gray, cv::Scalar(0), cv::Scalar(threshold), dark);
-        const int count = cv::connectedComponentsWithStats(dark, labels, stats, centroids, 8, CV_32S);
+        const int count = label_regions(dark, 8, labels, regions);
         for (int label = 1; label < count; ++label) {
-            const int* s = stats.ptr<int>(label);
-            const int gw = s[cv::CC_STAT_WIDTH];
-            const int gh = s[cv::CC_STAT_HEIGHT];
-            const int area = s[cv::CC_STAT_AREA];
+            const Region& s = regions[static_cast<std::size_t>(label)];
+            const int gw = s.width;
+            const int gh = s.height;
+            const int area = s.area;
             if (!(8 * scale < gw && gw < 36 * scale && 10 * scale < gh && gh < 30 * scale &&
                   area > 35 * scale * scale))
                 continue;
-            const double* c = centroids.ptr<double>(label);
-            if (std::abs(c[0] - side) > 10 * scale || std::abs(c[1] - half_y) > 10 * scale) continue;
+            if (std::abs(s.cx - side) > 10 * scale || std::abs(s.cy - half_y) > 10 * scale) continue;
 
-            const cv::Mat picture =
-                glyph_picture(labels, label, s[cv::CC_STAT_LEFT], s[cv::CC_STAT_TOP], gw, gh);
+            const cv::Mat picture = glyph_picture(labels, label, s.left, s.top, gw, gh);
             const Glyph glyph = pack(picture);
             std::array<Score, 3> scores;
             for (std::size_t i = 0; i < PATTERNS.size(); ++i)
@@ -145,12 +145,13 @@ int glyph_holes(const cv::Mat& mask) {
         auto* dst = framed.ptr<std::uint8_t>(r + 1) + 1;
         for (int c = 0; c < mask.cols; ++c) dst[c] = src[c] ? 0 : 1;
     }
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(framed, labels, stats, centroids, 4, CV_32S);
+    cv::Mat labels;
+    std::vector<Region> regions;
+    const int count = label_regions(framed, 4, labels, regions);
     const int outside = labels.at<int>(0, 0);
     int holes = 0;
     for (int label = 1; label < count; ++label)
-        if (label != outside && stats.at<int>(label, cv::CC_STAT_AREA) >= 2) ++holes;
+        if (label != outside && regions[static_cast<std::size_t>(label)].area >= 2) ++holes;
     return holes;
 }
 
