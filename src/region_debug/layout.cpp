@@ -24,9 +24,7 @@ PixelRect grow(const PixelRect& r, int d) { return grow(r, d, d); }
 
 bool empty(const PixelRect& r) { return r.w <= 0 || r.h <= 0; }
 
-bool meet(const PixelRect& a, const PixelRect& b) {
-    return !empty(a) && !empty(b) && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-}
+bool meet(const PixelRect& a, const PixelRect& b) { return !empty(a) && !empty(b) && rects_overlap(a, b); }
 
 // `p` less what lies in `hole`, as up to four boxes.
 void cut(const PixelRect& p, const PixelRect& hole, std::vector<PixelRect>& out) {

@@ -53,11 +53,6 @@ std::unique_ptr<CounterPicker> open_counter_picker(tk::Widget parent, platform::
 
 // --- the tab's side ---
 
-namespace {
-
-
-}  // namespace
-
 std::optional<std::string> SkillPanel::counter_problem(Slot slot, const Roi& roi, int width, int height) const {
     const std::optional<FoodSide> food = food_side();
     CounterNeighbours around;

@@ -12,7 +12,6 @@ namespace skill_macro {
 
 namespace {
 
-
 // Drops the waits that fired and the pickers whose window is gone. Never called from a
 // picker's own handler, which would be running inside the object it drops.
 template <class T, class Done>

@@ -26,6 +26,7 @@
 #include "region_debug/region_debug.h"
 #include "tk/fake_dialogs.h"
 #include "tk/testing.h"
+#include "test_window/cpu_time.h"
 #include "test_window/test_window.h"
 
 // Xlib's macros clash with C++ names: X comes after everything else.
@@ -52,19 +53,7 @@ CpuMark cpu_mark(pid_t child) {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     m.own = u.ru_utime.tv_sec + u.ru_utime.tv_usec * 1e-6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec * 1e-6;
-    if (child <= 0) return m;
-    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // Fields 14 and 15 (user and system ticks) follow the command name in parentheses.
-    const auto close = text.rfind(')');
-    if (close != std::string::npos) {
-        std::istringstream rest(text.substr(close + 2));
-        std::string field;
-        double ticks = 0;
-        for (int i = 3; i <= 15 && rest >> field; ++i)
-            if (i >= 14) ticks += std::stod(field);
-        m.child = ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
+    if (child > 0) m.child = test_window::cpu_seconds(child).value_or(0);
     return m;
 }
 

@@ -31,6 +31,8 @@
 
 #include <dirent.h>
 
+#include "../test_window/cpu_time.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -80,23 +82,6 @@ std::optional<std::string> read_text(const fs::path& p) {
     return s.str();
 }
 
-// User plus system CPU seconds of a process so far (its /proc stat); none once it is gone.
-std::optional<double> cpu_seconds(pid_t pid) {
-    const auto stat = read_text("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) return std::nullopt;
-    // The name in parentheses may hold spaces; the fields counted from 3 follow its ')'.
-    const auto close = stat->rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(stat->substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // The process of this run's Wine prefix (WINEPREFIX in its environment) whose command line
 // holds `name`; -1 when there is none.
 pid_t wine_process(const std::string& name) {
@@ -129,7 +114,7 @@ public:
                      {"minigame", wine_process("pelq_minigame.exe"), std::nullopt}} {}
     void start() {
         started_ = wall_now();
-        for (auto& p : processes_) p.start = p.pid > 0 ? cpu_seconds(p.pid) : std::nullopt;
+        for (auto& p : processes_) p.start = p.pid > 0 ? test_window::cpu_seconds(p.pid) : std::nullopt;
     }
     // One line of figures since start().
     std::string figures() const {
@@ -137,7 +122,7 @@ public:
         std::ostringstream line;
         line << "CPU over " << std::fixed << std::setprecision(1) << span << " s of fishing:";
         for (const auto& p : processes_) {
-            const auto now = p.pid > 0 ? cpu_seconds(p.pid) : std::nullopt;
+            const auto now = p.pid > 0 ? test_window::cpu_seconds(p.pid) : std::nullopt;
             line << " " << p.name << " ";
             if (p.start && now && span > 0)
                 line << 100.0 * (*now - *p.start) / span << " %";
