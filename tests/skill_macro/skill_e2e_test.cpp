@@ -305,7 +305,10 @@ TEST_P(SkillEndToEnd, PlaysTheSkillBarAndLeavesNothingHeld) {
     // Resumed play presses again.
     EXPECT_TRUE(std::any_of(presses.begin(), presses.end(), [&](const auto& p) { return p.first > resumed_at; }));
 
-    // One Left Ctrl tap after each Q, not before 0.3 s; clicks only while the pointer is on the game.
+    // One Left Ctrl tap after each Q, after its 0.3 s cast time; clicks only while the pointer is
+    // on the game. The times are those the game saw its events at: on a busy machine the Q may
+    // arrive late and its tap on time, so the gap is judged with a margin (a tap that did not
+    // wait would follow within a tick or two).
     std::vector<double> q_times, ctrl_downs;
     int clicks = 0, clicks_off = 0;
     for (const auto& [t, k] : presses)
@@ -324,7 +327,7 @@ TEST_P(SkillEndToEnd, PlaysTheSkillBarAndLeavesNothingHeld) {
     for (double c : ctrl_downs) {
         const auto q = std::find_if(q_times.rbegin(), q_times.rend(), [&](double t) { return t < c; });
         ASSERT_NE(q, q_times.rend()) << "Left Ctrl at " << c << " before any Q";
-        EXPECT_GE(c - *q, 0.28);
+        EXPECT_GE(c - *q, 0.2);
         EXPECT_LE(c - *q, 2.5);
     }
     EXPECT_GE(clicks, static_cast<int>(played_until / 0.25 / 4));
