@@ -26,15 +26,12 @@ std::error_code last_error(std::errc otherwise) {
     return e != 0 ? std::error_code(e, std::generic_category()) : std::make_error_code(otherwise);
 }
 
-// A temporary sibling of `path` under a name no user file has: the target's name, a random
-// part and ".tmp", created only where nothing of that name exists.
+// A temporary sibling of `path` under a name no user file has, created only where nothing of
+// that name exists.
 std::pair<std::filesystem::path, std::FILE*> create_temporary(const std::filesystem::path& path) {
     thread_local std::mt19937_64 random{(std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}()};
     for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS; ++attempt) {
-        char hex[16];
-        char* end = std::to_chars(hex, hex + sizeof hex, random(), 16).ptr;
-        auto tmp = path;
-        tmp += "." + std::string(hex, static_cast<std::size_t>(end - hex)) + ".tmp";
+        auto tmp = temporary_sibling(path, random());
         errno = 0;
         if (std::FILE* file = create_new_file(tmp)) return {tmp, file};
         if (errno != EEXIST) {
@@ -63,6 +60,17 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return std::nullopt;
     return bytes;
+}
+
+std::filesystem::path temporary_sibling(const std::filesystem::path& path, std::uint64_t random) {
+    char hex[16];
+    const auto digits = static_cast<std::size_t>(std::to_chars(std::begin(hex), std::end(hex), random, 16).ptr - hex);
+    // to_chars drops leading zeros; the name keeps one length.
+    std::string part(sizeof hex - digits, '0');
+    part.append(hex, digits);
+    auto tmp = path;
+    tmp += "." + part + ".tmp";
+    return tmp;
 }
 
 std::string read_file_head(const std::filesystem::path& path, std::size_t max_bytes) {
@@ -111,7 +119,13 @@ void write_file_atomic(const std::filesystem::path& path, const std::string& byt
     auto [tmp, file] = create_temporary(path);
     errno = 0;
     std::error_code reason;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) {
+    // The replacement keeps the bits the user gave the file (a private one stays private); they
+    // are set before any byte goes in.
+    if (std::filesystem::is_regular_file(target) && !set_file_permissions(file, target.permissions())) {
+        reason = last_error(std::errc::permission_denied);
+    }
+    // On the disk before the rename: otherwise a power cut can leave the name on an empty file.
+    if (!reason && (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || !flush_to_disk(file))) {
         reason = last_error(std::errc::io_error);
     }
     if (std::fclose(file) != 0 && !reason) reason = last_error(std::errc::io_error);
@@ -125,6 +139,7 @@ void write_file_atomic(const std::filesystem::path& path, const std::string& byt
         std::filesystem::remove(tmp, ec);
         throw std::runtime_error("cannot replace " + path_utf8(path) + ": " + why);
     }
+    flush_folder_to_disk(path.parent_path());
 }
 
 }  // namespace core

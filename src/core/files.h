@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reads and writes for settings files.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,12 +24,17 @@ std::optional<std::string> read_file(const std::filesystem::path& path);
 // opened or read (std::errc::no_such_file_or_directory when it is missing).
 std::string read_file_head(const std::filesystem::path& path, std::size_t max_bytes);
 
-// Replaces the file's contents so that a crash mid-write leaves either the old or the new
-// file, never a torn one: the bytes go to a new sibling file under a random name (never one
-// that exists) that is then renamed over the target. A target without its owner's write
+// Replaces the file's contents so that a crash or a power cut mid-write leaves either the old
+// or the new file, never a torn or empty one: the bytes go to a new sibling file under a random
+// name (never one that exists), are flushed to the disk, and that file is then renamed over the
+// target, which keeps its permission bits. A target without its owner's write
 // permission (the read-only attribute on Windows) is left as it is. Throws
 // std::runtime_error when the write fails, having changed nothing; its text ends with the
 // system's reason.
 void write_file_atomic(const std::filesystem::path& path, const std::string& bytes);
+
+// The name write_file_atomic gives its temporary for the random number `random`: the target's
+// name, a dot, `random` as 16 hex digits and ".tmp".
+std::filesystem::path temporary_sibling(const std::filesystem::path& path, std::uint64_t random);
 
 }  // namespace core

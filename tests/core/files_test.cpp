@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -81,6 +83,44 @@ TEST_F(FilesTest, AtomicWriteReplacesTheWholeFileAndTouchesNoOtherFile) {
     core::write_file_atomic(path, "");
     EXPECT_EQ(core::read_file(path), "");
     EXPECT_EQ(listing().size(), 2u);
+}
+
+TEST_F(FilesTest, AReplacedFileKeepsItsPermissionBits) {
+    const auto octal = [](fs::perms bits) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(bits));
+        return std::string(text);
+    };
+    // The last rows are bits a new file never gets under the usual umask of 022.
+    const unsigned modes[] = {0600, 0640, 0644, 0700, 0664, 0666};
+    const auto path = dir_ / "x.json";
+    for (const unsigned mode : modes) {
+        const auto bits = static_cast<fs::perms>(mode);
+        SCOPED_TRACE(octal(bits));
+        put(path, "old");
+        fs::permissions(path, bits);
+        core::write_file_atomic(path, "new");
+        EXPECT_EQ(core::read_file(path), "new");
+        EXPECT_EQ(octal(fs::status(path).permissions()), octal(bits));
+        EXPECT_EQ(listing().size(), 1u);
+        fs::remove(path);
+    }
+}
+
+TEST(TemporaryName, TheRandomPartIsAlwaysSixteenHexDigits) {
+    struct Case {
+        std::uint64_t random;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, "x.json.0000000000000000.tmp"},
+        {0xab, "x.json.00000000000000ab.tmp"},
+        {0x0123456789abcdef, "x.json.0123456789abcdef.tmp"},
+        {0xffffffffffffffff, "x.json.ffffffffffffffff.tmp"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(core::temporary_sibling(fs::path("dir") / "x.json", c.random), fs::path("dir") / c.name) << c.random;
+    }
 }
 
 TEST_F(FilesTest, AFailedAtomicWriteSaysWhyChangesNothingAndLeavesNoTemporary) {
