@@ -23,7 +23,8 @@ struct HttpsRequest {
 };
 
 // Takes the body of a 2xx answer piece by piece; returns false to stop reading (the connection
-// is then closed and send() returns normally).
+// is then closed and send() returns normally). An exception it throws ends the transfer and
+// comes out of send() as it was thrown.
 using HttpsSink = std::function<bool(std::string_view piece)>;
 
 // No connection, a failed look-up, a refused or unverifiable certificate, a time-out, a reset.
@@ -38,7 +39,7 @@ public:
     virtual ~Https() = default;
     // Sends the request and returns the answer's status. Only a 2xx answer's body is read, into
     // `sink`; any other status (3xx included) returns at once, its body unread.
-    // Throws HttpsError.
+    // Throws HttpsError, or what the sink threw.
     virtual int send(const HttpsRequest& request, const HttpsSink& sink) = 0;
 };
 

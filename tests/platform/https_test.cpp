@@ -1,5 +1,6 @@
 // The HTTPS client against a real TLS server on 127.0.0.1 with a CA made for the test.
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +118,26 @@ TEST_F(HttpsTest, ASinkThatHasEnoughEndsTheTransferNormally) {
     EXPECT_EQ(send(get("/huge"), &body, 32768), 200);
     EXPECT_GT(body.size(), 32768u);
     EXPECT_LT(body.size(), 5000000u);
+}
+
+// A failure of the sink's own (the file it writes, a size check) is the caller's error, not an
+// answer with a cut body.
+TEST_F(HttpsTest, AnErrorOfTheSinkComesOutOfSendAsThrown) {
+    struct DiskFull : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    server_->plan("/download", {{"size", 200000}});
+    int pieces = 0;
+    try {
+        client_->send(get("/download"), [&](std::string_view) {
+            if (++pieces == 2) throw DiskFull("no space left for the download");
+            return true;
+        });
+        ADD_FAILURE() << "send returned";
+    } catch (const DiskFull& e) {
+        EXPECT_STREQ(e.what(), "no space left for the download");
+    }
+    EXPECT_EQ(pieces, 2);
 }
 
 TEST_F(HttpsTest, ASilentServerTimesOut) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -137,6 +138,8 @@ public:
         }
 
         const CURLcode rc = curl_easy_perform(h);
+        // The sink's own failure (its file, a size check) is the caller's, as it was thrown.
+        if (t.sink_error) std::rethrow_exception(t.sink_error);
         long status = 0;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
         // A write refused on purpose (the caller had enough, or the status was no 2xx) is
@@ -160,6 +163,7 @@ private:
         CURL* handle;
         bool stopped = false;
         bool stalled = false;
+        std::exception_ptr sink_error;
         std::chrono::duration<double> limit{};
         std::chrono::steady_clock::time_point last_activity;
         curl_off_t last_down = 0, last_up = 0;
@@ -193,8 +197,9 @@ private:
                 return 0;
             }
         } catch (...) {
-            // An error of the sink must not unwind through libcurl's C frames.
-            t->stopped = true;
+            // An error of the sink must not unwind through libcurl's C frames: it is kept and
+            // thrown again once libcurl has returned.
+            t->sink_error = std::current_exception();
             return 0;
         }
         return size * count;
