@@ -1,7 +1,8 @@
 #pragma once
 // Where the debug frames put their paint on the canvas over the client area: every frame,
 // overlap mark, label and legend row as filled boxes and texts, in drawing order. The features'
-// grabs see the overlay, so nothing is painted on an area they read: a frame runs just outside
+// grabs see the overlay, so nothing is painted on an area any of them reads, whether its box is
+// ticked or not (a feature runs unseen beside the one being checked): a frame runs just outside
 // its area and is cut where it would cross another area (the rail's and the prompt band's
 // shared edge is left open, so the two frames enclose the fishing loop's grab together), a
 // label goes to the first side of its frame that keeps clear of every area, and a legend row
@@ -41,12 +42,15 @@ struct Paint {
 // The box that `text` covers when drawn with its top-left anchor at (0, 0).
 using Measure = std::function<PixelRect(const std::string& text)>;
 
-// The areas of `result` in canvas pixels: what no paint may touch.
+// The areas of `result` in canvas pixels.
 std::vector<PixelRect> kept_clear(const PixelRect& client, const RegionResult& result);
 
 // The whole picture for `result` over the client rectangle `client`: per area its frame
 // (dashed for the prompt band), its overlap mark when it clashes, its label on a dark strip
 // (left out when no side of the frame is clear), then the legend rows from the top-left corner.
-std::vector<Paint> layout(const PixelRect& client, const RegionResult& result, const Measure& measure);
+// `unticked` holds the regions of the features whose box is not ticked: nothing is drawn for
+// them, but their areas are kept clear like those of `result`.
+std::vector<Paint> layout(const PixelRect& client, const RegionResult& result, const RegionResult& unticked,
+                          const Measure& measure);
 
 }  // namespace region_debug

@@ -32,8 +32,10 @@ inline constexpr const char* GAME_GONE_TEXT = "หน้าต่างเกม
 
 // Draws a RegionResult on a canvas laid exactly over the client rectangle `client`: frames,
 // overlap marks, labels and the legend in the top-left corner, where layout() puts them, so no
-// pixel of an area that a feature reads is painted. Clears the canvas first.
-void draw(const tk::Widget& canvas, const PixelRect& client, const RegionResult& result);
+// pixel of an area that a feature reads is painted, those of `unticked` (the features whose box
+// is not ticked, drawn nowhere) included. Clears the canvas first.
+void draw(const tk::Widget& canvas, const PixelRect& client, const RegionResult& result,
+          const RegionResult& unticked);
 
 class RegionDebug {
 public:
@@ -54,8 +56,11 @@ public:
     void turn_off(const std::string& message);
     void pick_target();
     void hide();
+    // The regions of the ticked features, for the client rectangle `client`.
     RegionResult collect(const platform::Rect& client);
-    void draw(const platform::Rect& client, const RegionResult& result);
+    // The regions of the features whose box is not ticked: read all the same, so kept clear.
+    RegionResult unticked(const platform::Rect& client);
+    void draw(const platform::Rect& client, const RegionResult& result, const RegionResult& unticked);
     // One cycle of the 250 ms timer.
     void tick();
     void close();
@@ -72,9 +77,11 @@ public:
     int draws() const { return draws_; }
 
 private:
-    // What the canvas shows: the client rectangle, each region's label and place, the overlaps.
-    using Signature = std::tuple<platform::Rect, std::vector<std::pair<std::string, std::optional<PixelRect>>>,
-                                 std::vector<std::pair<std::string, std::string>>>;
+    using Places = std::vector<std::pair<std::string, std::optional<PixelRect>>>;
+    // What the canvas shows: the client rectangle, each region's label and place, the overlaps,
+    // and the places of the unticked features' regions, which the paint keeps clear of.
+    using Signature = std::tuple<platform::Rect, Places, std::vector<std::pair<std::string, std::string>>, Places>;
+    RegionResult regions_of(const platform::Rect& client, const std::set<std::string>& modes);
     void cycle();
 
     status_overlay::Host host_;

@@ -160,4 +160,60 @@ TEST_F(FramesOnScreen, EveryAreaIsFramedJustOutsideWithLabelsMarksAndLegendAndGr
     EXPECT_TRUE(failures.empty());
 }
 
+TEST_F(FramesOnScreen, AnUntickedFeaturesAreaInTheLegendsCornerStillReadsExactlyTheGame) {
+    const cv::Vec3b back(30, 30, 30);
+    Window game = make_window(200, 150, 1280, 720, pixel(back[0], back[1], back[2]));
+    focus(game);
+
+    // Food/water runs beside fishing with its box unticked; its food box lies where the legend
+    // would start.
+    const status_overlay::AreaMap food = {{"food", {0.01, 0.02, 0.1, 0.04}}};
+    region_debug::RegionDebug debug(
+        {main, *platform, clock, true},
+        {main.make("ttk::frame", "fish"), {},
+         [](const platform::Rect& c) { return platform::Rect{c.left + 100, c.top + 500, 600, 30}; }},
+        {main.make("ttk::frame", "food"), {}, [&] { return food; }},
+        {main.make("ttk::frame", "skill"), {}, {}, {}});
+    debug.vars().at("fishing").set(true);
+    debug.toggled("fishing");
+    clock.advance(region_debug::RegionDebug::ARM_SECONDS);
+    ASSERT_TRUE(in->run_until([&] { return debug.target().has_value(); }, 10.0)) << debug.messages().at("food").get();
+
+    const platform::Rect client{200, 150, 1280, 720};
+    const region_debug::RegionResult result = debug.collect(client);
+    ASSERT_EQ(result.regions.size(), 2u);
+    const region_debug::PixelRect rail = *result.regions[0].rect;
+    const region_debug::RegionResult unticked = debug.unticked(client);
+    ASSERT_GE(unticked.regions.size(), 1u);
+    ASSERT_EQ(unticked.regions[0].rect, (region_debug::PixelRect{213, 164, 128, 29}));
+
+    cv::Mat screen;
+    ASSERT_TRUE(in->run_until(
+        [&] {
+            screen = platform->grab({0, 0, 1920, 1080});
+            return screen.at<cv::Vec3b>(rail.y + rail.h / 2, rail.x - 2) == rgb(result.regions[0].color);
+        },
+        10.0))
+        << "the frames never showed";
+    in->update();
+
+    // The food reader's grab sees the game alone, and nothing of food/water is drawn around it.
+    const auto [x, y, w, h] = *unticked.regions[0].rect;
+    const platform::Box box{x, y, x + w, y + h};
+    const cv::Mat grabbed = platform->grab(box);
+    ASSERT_EQ(grabbed.rows, box.height());
+    ASSERT_EQ(grabbed.cols, box.width());
+    EXPECT_EQ(near(grabbed, back, 0), box.width() * box.height()) << "the food box's grab sees the overlay";
+    screen = platform->grab({0, 0, 1920, 1080});
+    EXPECT_EQ(near(screen(cv::Rect(box.x0 - 10, box.y0 - 10, box.width() + 20, box.height() + 20)),
+                   rgb(region_debug::COLORS.at("food")), 0),
+              0)
+        << "a frame drawn for an unticked box";
+    // The fishing legend still shows, below the food box.
+    const cv::Mat legend = screen(cv::Rect(client.left + 10, client.top + 10, 500, 250));
+    for (const auto& row : region_debug::legend_lines(result)) EXPECT_GT(near(legend, rgb(row.color)), 10) << row.text;
+    debug.close();
+    EXPECT_TRUE(failures.empty());
+}
+
 }  // namespace

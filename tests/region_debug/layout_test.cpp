@@ -1,6 +1,8 @@
 // Where the debug frames paint: never on an area a feature grabs (the fishing loop's strip and
-// prompt band above all), yet every area still framed, labelled and listed.
+// prompt band above all), whether its box is ticked or not, yet every area still framed,
+// labelled and listed.
 #include <algorithm>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -76,7 +78,7 @@ TEST(Layout, FishingFramesAndLabelsLieJustOutsideTheGrabbedStripAndBand) {
             c.x + core::round_int(c.w * 388.0 / 1920), c.y + core::round_int(c.h * 600.0 / 1080),
             core::round_int(c.w * 1144.0 / 1920), core::round_int(c.h * 52.0 / 1080)});
         const RegionResult result = region_debug::build_regions(c, {"fishing"}, strip);
-        const std::vector<Paint> paints = region_debug::layout(c, result, measure);
+        const std::vector<Paint> paints = region_debug::layout(c, result, {}, measure);
 
         // What the fishing loop grabs: the strip and three strip heights above it.
         const PixelRect s{strip.x - c.x, strip.y - c.y, strip.w, strip.h};
@@ -120,7 +122,7 @@ TEST(Layout, EveryAreaIsFramedOutsideItselfAndNothingIsPaintedOnAnyArea) {
     const RegionResult result = region_debug::build_regions(client, {"fishing", "food", "skill"},
                                                             PixelRect{100 + 200, 50 + 300, 700, 30}, food, bars, ctrl);
     ASSERT_EQ(result.overlaps.size(), 1u);
-    const std::vector<Paint> paints = region_debug::layout(client, result, measure);
+    const std::vector<Paint> paints = region_debug::layout(client, result, {}, measure);
     const std::vector<PixelRect> areas = region_debug::kept_clear(client, result);
     ASSERT_EQ(areas.size(), 7u);
     for (const PixelRect& a : areas) expect_clear_of(paints, a);
@@ -152,6 +154,59 @@ TEST(Layout, EveryAreaIsFramedOutsideItselfAndNothingIsPaintedOnAnyArea) {
     const PixelRect food_box = areas[2];
     const auto second = std::find_if(paints.begin(), paints.end(), [&](const Paint& p) { return p.text == rows[1].text; });
     EXPECT_GE(second->box.y, food_box.y + food_box.h);
+}
+
+TEST(Layout, AnUntickedFeaturesAreasAreNotDrawnButNothingIsPaintedOnThem) {
+    // One feature ticked, another running beside it with its box unticked, its area where the
+    // ticked feature's paint would otherwise go: the legend's corner, a label's place, a frame's.
+    struct Case {
+        const char* what;
+        std::set<std::string> ticked;
+        std::optional<PixelRect> rail;  // canvas pixels; none: the standard strip
+        region_debug::AreaMap food, bars, ctrl;
+    };
+    const Case cases[] = {
+        {"fishing: its band in the legend's corner", {"food"}, PixelRect{20, 90, 600, 30},
+         {{"food", {0.6, 0.5, 0.1, 0.04}}}, {}, {}},
+        {"food/water: the food box in the legend's corner", {"fishing"}, std::nullopt,
+         {{"food", {0.01, 0.02, 0.1, 0.04}}}, {}, {}},
+        {"Auto Skill: a skill row in the legend's corner", {"food"}, std::nullopt,
+         {{"water", {0.6, 0.1, 0.1, 0.04}}}, {{"a", {0.01, 0.02, 0.3, 0.05}}}, {}},
+        {"Auto Skill: a Left Ctrl area in the legend's corner", {"fishing"}, std::nullopt, {}, {},
+         {{"Q", {0.01, 0.02, 0.05, 0.05}}}},
+        {"fishing: the rail just above a food box, where its label goes", {"food"}, std::nullopt,
+         {{"food", {0.25, 0.6125, 0.1, 0.04}}}, {}, {}},
+        {"Auto Skill: a skill row touching a food box, across its frame", {"food"}, std::nullopt,
+         {{"food", {0.5, 0.3, 0.1, 0.04}}}, {{"b", {0.6, 0.3, 0.2, 0.04}}}, {}},
+    };
+    const PixelRect client{200, 150, 1280, 720};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const PixelRect r = k.rail.value_or(PixelRect{259, 400, 763, 35});
+        const PixelRect rail{client.x + r.x, client.y + r.y, r.w, r.h};
+        std::set<std::string> unticked;
+        for (const char* key : {"fishing", "food", "skill"})
+            if (k.ticked.count(key) == 0) unticked.insert(key);
+        auto regions = [&](const std::set<std::string>& modes) {
+            return region_debug::build_regions(client, modes, rail, k.food, k.bars, k.ctrl);
+        };
+        const RegionResult shown = regions(k.ticked);
+        const RegionResult unseen = regions(unticked);
+        const std::vector<Paint> paints = region_debug::layout(client, shown, unseen, measure);
+
+        for (const PixelRect& a : region_debug::kept_clear(client, regions({"fishing", "food", "skill"})))
+            expect_clear_of(paints, a);
+        // Only the ticked feature is drawn: its labels and legend rows, nothing of the other.
+        for (const region_debug::DebugRegion& u : unseen.regions)
+            EXPECT_FALSE(std::any_of(paints.begin(), paints.end(), [&](const Paint& p) {
+                return p.text.find(u.label) != std::string::npos || p.color == u.color;
+            })) << u.label;
+        for (const region_debug::DebugRegion& s : shown.regions)
+            if (s.rect) {
+                EXPECT_EQ(texts(paints, s.label), 1) << s.label;
+            }
+        for (const auto& row : region_debug::legend_lines(shown)) EXPECT_EQ(texts(paints, row.text), 1) << row.text;
+    }
 }
 
 }  // namespace

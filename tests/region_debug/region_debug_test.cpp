@@ -117,14 +117,18 @@ TEST_F(RegionDebugTest, PickedGameIsFollowedHiddenAndRedrawnOnlyWhenThePictureCh
     d.tick();
     d.tick();
     EXPECT_EQ(d.draws(), 2);
-    click("skill");
+    // An area dragged in a tab whose box is not ticked: drawn nowhere, but the paint moves off it.
+    skill_rois["a"] = {0.01, 0.01, 0.3, 0.05};
     d.tick();
     EXPECT_EQ(d.draws(), 3);
+    click("skill");
+    d.tick();
+    EXPECT_EQ(d.draws(), 4);
     EXPECT_GT(items(), first_items);
     EXPECT_TRUE(all_say(region_debug::SHOWN_TEXT));
     os.window(GAME).client = {100, 50, 1280, 720};
     d.tick();
-    EXPECT_EQ(d.draws(), 4);
+    EXPECT_EQ(d.draws(), 5);
     EXPECT_EQ(shown().placed, (platform::Rect{100, 50, 1280, 720}));
     EXPECT_EQ(in->call({"wm", "geometry", d.window().window().path()}).str(), "1280x720+100+50");
 
@@ -139,7 +143,7 @@ TEST_F(RegionDebugTest, PickedGameIsFollowedHiddenAndRedrawnOnlyWhenThePictureCh
     os.window(GAME).minimised = false;
     d.tick();
     EXPECT_TRUE(shown().visible);
-    EXPECT_EQ(d.draws(), 5);
+    EXPECT_EQ(d.draws(), 6);
 
     // Shrunk below 640 x 360: hidden each cycle, the game and the boxes kept.
     os.window(GAME).client = {100, 50, 600, 300};
