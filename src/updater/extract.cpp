@@ -76,11 +76,44 @@ std::string cp437_to_utf8(std::string_view bytes) {
     throw std::runtime_error("cannot read the update archive: its central directory is damaged");
 }
 
+// The little-endian number of `width` bytes at `at`; the callers read them first.
 std::uint64_t little_endian(std::string_view bytes, std::size_t at, std::size_t width) {
     if (at + width > bytes.size()) damaged_directory();
     std::uint64_t v = 0;
     for (std::size_t k = width; k-- > 0;) v = (v << 8) | static_cast<unsigned char>(bytes[at + k]);
     return v;
+}
+
+// The same entry as libzip's of that index: its CRC and the sizes the record holds itself.
+bool same_entry(std::uint32_t crc, std::uint32_t packed, std::uint32_t size, const zip_stat_t& st) {
+    constexpr std::uint32_t IN_ZIP64 = 0xFFFFFFFF;
+    return (st.valid & ZIP_STAT_CRC) && crc == st.crc && (size == IN_ZIP64 || size == st.size) &&
+           (packed == IN_ZIP64 || !(st.valid & ZIP_STAT_COMP_SIZE) || packed == st.comp_size);
+}
+
+// Whether libzip's text `libzip` (a C string) is `stored`: libzip turns a NUL in a stored name
+// into a blank, and a C string ends at the first NUL anyway.
+bool same_text(std::string_view stored, std::string_view libzip) {
+    if (stored.substr(0, stored.find('\0')) == libzip) return true;
+    if (stored.size() != libzip.size()) return false;
+    for (std::size_t k = 0; k < stored.size(); ++k) {
+        if (stored[k] != libzip[k] && !(stored[k] == '\0' && libzip[k] == ' ')) return false;
+    }
+    return true;
+}
+
+// Whether libzip's name of an entry (its raw bytes) comes from this record: it is the stored
+// name, or the text of one of its Info-ZIP Unicode path fields (0x7075), which libzip takes
+// instead when the field's CRC is that of the stored name.
+bool names_alike(std::string_view stored, std::string_view extra, std::string_view libzip) {
+    if (same_text(stored, libzip)) return true;
+    for (std::size_t at = 0; extra.size() - at >= 4;) {
+        const std::uint64_t id = little_endian(extra, at, 2), size = little_endian(extra, at + 2, 2);
+        if (size > extra.size() - at - 4) break;
+        if (id == 0x7075 && size >= 5 && same_text(extra.substr(at + 9, size - 5), libzip)) return true;
+        at += 4 + size;
+    }
+    return false;
 }
 
 // The central directory's records as stored, read beside libzip: libzip replaces a stored name
@@ -91,50 +124,37 @@ public:
     struct Record {
         std::string name;  // bytes as stored
         bool utf8 = false;  // general purpose bit 11
-        std::uint32_t crc = 0;
-        std::uint32_t packed = 0, size = 0;  // 0xFFFFFFFF: the sizes are in a ZIP64 field
     };
 
-    explicit StoredDirectory(const std::filesystem::path& archive) : in_(archive, std::ios::binary) {
-        const std::uint64_t length = std::filesystem::file_size(archive);
-        const std::uint64_t tail_start = length > MAX_TAIL ? length - MAX_TAIL : 0;
-        const std::string tail = read_at(tail_start, static_cast<std::size_t>(length - tail_start));
-        // The first end record from the front of the tail whose directory lies before it, as
-        // libzip takes it: a comment may hold the signature too.
-        for (std::size_t at = 0; at + EOCD_SIZE <= tail.size(); ++at) {
-            if (tail.compare(at, 4, "PK\x05\x06") != 0) continue;
-            std::uint64_t end = tail_start + at, size = little_endian(tail, at + 12, 4),
-                          offset = little_endian(tail, at + 16, 4);
-            if (at >= LOCATOR_SIZE && tail.compare(at - LOCATOR_SIZE, 4, "PK\x06\x07") == 0) {
-                end = little_endian(tail, at - LOCATOR_SIZE + 8, 8);
-                if (end > length) continue;
-                const std::string record = read_at(end, ZIP64_EOCD_SIZE);
-                if (record.compare(0, 4, "PK\x06\x06") != 0) continue;
-                size = little_endian(record, 40, 8);
-                offset = little_endian(record, 48, 8);
-            }
-            if (offset > end || size > end - offset) continue;
-            next_ = offset;
-            end_ = offset + size;
-            return;
+    // Finds the directory that libzip read: its entries are `entries` and `names` (libzip's
+    // raw names), in this order, and its end record carries `comment`. As readers of the format
+    // do, every "PK\5\6" in the last 64 KiB is a candidate, from the end backwards (a stored
+    // zip brings its own, and a comment or bytes after the end record may hold one); the first
+    // whose directory parses as a whole and agrees with libzip is taken. None: the directory is
+    // damaged.
+    StoredDirectory(const std::filesystem::path& archive, const std::vector<zip_stat_t>& entries,
+                    const std::vector<std::string>& names, std::string_view comment)
+        : in_(archive, std::ios::binary), length_(std::filesystem::file_size(archive)) {
+        const std::uint64_t tail_start = length_ > MAX_TAIL ? length_ - MAX_TAIL : 0;
+        std::string tail;
+        if (!read_at(tail_start, length_ - tail_start, tail)) damaged_directory();
+        for (std::size_t at = tail.size() >= EOCD_SIZE ? tail.size() - EOCD_SIZE + 1 : 0; at-- > 0;) {
+            if (tail.compare(at, 4, "PK\x05\x06") == 0 && take(tail_start + at, entries, names, comment)) return;
         }
         damaged_directory();
     }
 
-    // The next record, in directory order.
+    // The next record, in directory order; the directory was checked whole before.
     Record next() {
-        const std::string header = read_at(next_, CDH_SIZE);
-        if (header.compare(0, 4, "PK\x01\x02") != 0) damaged_directory();
+        std::string header;
+        if (!read_at(next_, CDH_SIZE, header) || header.compare(0, 4, "PK\x01\x02") != 0) damaged_directory();
         Record r;
         r.utf8 = (little_endian(header, 8, 2) & 0x800) != 0;
-        r.crc = static_cast<std::uint32_t>(little_endian(header, 16, 4));
-        r.packed = static_cast<std::uint32_t>(little_endian(header, 20, 4));
-        r.size = static_cast<std::uint32_t>(little_endian(header, 24, 4));
         const std::uint64_t name_length = little_endian(header, 28, 2);
-        const std::uint64_t rest = little_endian(header, 30, 2) + little_endian(header, 32, 2);
-        if (CDH_SIZE + name_length + rest > end_ - next_) damaged_directory();
-        r.name = read_at(next_ + CDH_SIZE, static_cast<std::size_t>(name_length));
-        next_ += CDH_SIZE + name_length + rest;
+        const std::uint64_t length =
+            CDH_SIZE + name_length + little_endian(header, 30, 2) + little_endian(header, 32, 2);
+        if (length > end_ - next_ || !read_at(next_ + CDH_SIZE, name_length, r.name)) damaged_directory();
+        next_ += length;
         return r;
     }
 
@@ -142,24 +162,80 @@ private:
     static constexpr std::size_t EOCD_SIZE = 22, LOCATOR_SIZE = 20, ZIP64_EOCD_SIZE = 56, CDH_SIZE = 46;
     static constexpr std::uint64_t MAX_TAIL = EOCD_SIZE + 0xFFFF + LOCATOR_SIZE;
 
-    std::string read_at(std::uint64_t at, std::size_t n) {
-        std::string bytes(n, '\0');
+    // Takes the end record at `at` when it and its directory hold together: the record and its
+    // comment fit the file; with a ZIP64 locator before it, the ZIP64 end record that the
+    // locator points at lies between the directory and the locator, and its numbers count; the
+    // comment is the one libzip read (an end record forged inside the real one's comment always
+    // has a shorter comment, so this tells them apart even when the forged directory parses);
+    // the directory holds as many records as libzip has entries, begins with "PK\1\2", and
+    // its records, each fitting and agreeing with libzip's entry of its index in CRC, sizes and
+    // name (names_alike: so a directory that libzip did not read, one in bytes after the end
+    // record say, cannot lend its names to libzip's entries), end exactly where the (ZIP64)
+    // end record begins. Nothing of a candidate throws.
+    bool take(std::uint64_t at, const std::vector<zip_stat_t>& entries, const std::vector<std::string>& names,
+              std::string_view comment) {
+        std::string record;
+        if (at > length_ || length_ - at < EOCD_SIZE || !read_at(at, EOCD_SIZE, record)) return false;
+        const std::uint64_t comment_length = little_endian(record, 20, 2);
+        if (comment_length > length_ - at - EOCD_SIZE) return false;
+        std::uint64_t end = at, count = little_endian(record, 10, 2), size = little_endian(record, 12, 4),
+                      offset = little_endian(record, 16, 4);
+        std::string locator;
+        if (at >= LOCATOR_SIZE && read_at(at - LOCATOR_SIZE, LOCATOR_SIZE, locator) &&
+            locator.compare(0, 4, "PK\x06\x07") == 0) {
+            const std::uint64_t locator_at = at - LOCATOR_SIZE;
+            end = little_endian(locator, 8, 8);
+            std::string zip64;
+            if (end > locator_at || locator_at - end < ZIP64_EOCD_SIZE || !read_at(end, ZIP64_EOCD_SIZE, zip64) ||
+                zip64.compare(0, 4, "PK\x06\x06") != 0) {
+                return false;
+            }
+            count = little_endian(zip64, 32, 8);
+            size = little_endian(zip64, 40, 8);
+            offset = little_endian(zip64, 48, 8);
+        }
+        std::string own_comment;
+        if (!read_at(at + EOCD_SIZE, comment_length, own_comment) || own_comment != comment) return false;
+        if (count != entries.size() || offset > end || size != end - offset) return false;
+
+        std::uint64_t p = offset;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            std::string header, rest;
+            if (end - p < CDH_SIZE || !read_at(p, CDH_SIZE, header) || header.compare(0, 4, "PK\x01\x02") != 0) {
+                return false;
+            }
+            const std::uint64_t name_length = little_endian(header, 28, 2), extra_length = little_endian(header, 30, 2);
+            const std::uint64_t length = CDH_SIZE + name_length + extra_length + little_endian(header, 32, 2);
+            if (length > end - p || !read_at(p + CDH_SIZE, name_length + extra_length, rest)) return false;
+            const std::string_view bytes = rest;
+            if (!same_entry(static_cast<std::uint32_t>(little_endian(header, 16, 4)),
+                            static_cast<std::uint32_t>(little_endian(header, 20, 4)),
+                            static_cast<std::uint32_t>(little_endian(header, 24, 4)), entries[i]) ||
+                !names_alike(bytes.substr(0, name_length), bytes.substr(name_length), names[i])) {
+                return false;
+            }
+            p += length;
+        }
+        if (p != end) return false;
+        next_ = offset;
+        end_ = end;
+        return true;
+    }
+
+    // The n bytes at `at`, when the file holds them all.
+    bool read_at(std::uint64_t at, std::uint64_t n, std::string& bytes) {
+        if (at > length_ || n > length_ - at) return false;
+        bytes.assign(static_cast<std::size_t>(n), '\0');
+        in_.clear();
         in_.seekg(static_cast<std::streamoff>(at));
         in_.read(bytes.data(), static_cast<std::streamsize>(n));
-        if (!in_) damaged_directory();
-        return bytes;
+        return static_cast<bool>(in_);
     }
 
     std::ifstream in_;
+    std::uint64_t length_ = 0;
     std::uint64_t next_ = 0, end_ = 0;
 };
-
-// The same entry as libzip's of that index: its CRC and the sizes the record holds itself.
-bool same_entry(const StoredDirectory::Record& r, const zip_stat_t& st) {
-    constexpr std::uint32_t IN_ZIP64 = 0xFFFFFFFF;
-    return (st.valid & ZIP_STAT_CRC) && r.crc == st.crc && (r.size == IN_ZIP64 || r.size == st.size) &&
-           (r.packed == IN_ZIP64 || !(st.valid & ZIP_STAT_COMP_SIZE) || r.packed == st.comp_size);
-}
 
 Archive open_archive(const std::filesystem::path& archive) {
     int code = 0;
@@ -233,14 +309,23 @@ void extract(const std::filesystem::path& archive, const std::filesystem::path& 
         if (total > MAX_UNPACKED || st.size > MAX_UNPACKED) throw core::UserError(TOO_LARGE);
     }
 
-    StoredDirectory directory(archive);
+    int comment_length = 0;
+    const char* comment = zip_get_archive_comment(z.get(), &comment_length, ZIP_FL_ENC_RAW);
+    if (!comment || comment_length < 0) zip_failure("cannot read the update archive", zip_get_error(z.get()));
+    std::vector<std::string> names;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(z.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (!name) zip_failure("cannot read the update archive", zip_get_error(z.get()));
+        names.emplace_back(name);
+    }
+    StoredDirectory directory(archive, stats, names,
+                              std::string_view(comment, static_cast<std::size_t>(comment_length)));
     std::filesystem::create_directories(destination);
     std::set<std::u32string> seen;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         const zip_stat_t& st = stats[static_cast<std::size_t>(i)];
         const StoredDirectory::Record stored = directory.next();
-        if (!same_entry(stored, st)) damaged_directory();
         std::string name = stored.name.substr(0, stored.name.find('\0'));
         if (!stored.utf8) {
             name = cp437_to_utf8(name);

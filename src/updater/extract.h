@@ -17,8 +17,10 @@ inline constexpr const char* NO_PROGRAM = "ไม่พบโปรแกรม�
 
 // Checks the entry count and the declared sizes of all entries before anything is written,
 // then tests and writes the entries one at a time in directory order: a refused entry stops
-// with the ones before it written. Names are taken as stored, as UTF-8 when flagged so, else
-// as code page 437 (an Info-ZIP Unicode path field is ignored); "\" counts as "/"; empty and
+// with the ones before it written. Names are taken as stored in the directory that libzip
+// reads (its end record sought from the end backwards, past any "PK\5\6" that stored data, a
+// comment or trailing bytes hold), as UTF-8 when flagged so, else as code page 437 (an
+// Info-ZIP Unicode path field is ignored); "\" counts as "/"; empty and
 // "." components are dropped. Refused (core::UserError
 // UNSAFE_PATH): an absolute name, fewer than two components, another top folder, a ".."
 // component or one holding ":" or ending in a blank or ".", a symbolic link. Two entries whose

@@ -1,12 +1,15 @@
 #include "updater/install.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
+#include <memory>
 #include <system_error>
 
 #include <sodium.h>
 
+#include "core/new_file.h"
 #include "core/user_error.h"
 #include "platform/startup.h"
 #include "updater/extract.h"
@@ -55,9 +58,10 @@ public:
         pending_.reserve(DOWNLOAD_CHUNK);
     }
 
-    // The body as it comes, cut into chunks of DOWNLOAD_CHUNK bytes.
+    // The body as it comes, cut into chunks of DOWNLOAD_CHUNK bytes. The sink is called only
+    // for a 2xx answer, and its first call is the first moment the status is known here:
+    // release.zip is created then, before any byte of it is counted or written.
     void take(std::string_view piece) {
-        // A body arrives only with a 2xx answer: release.zip exists from its first piece on.
         open();
         received_ += piece.size();
         // The chunk that crosses the announced size is neither hashed nor written.
@@ -70,12 +74,12 @@ public:
         }
     }
 
-    // The last, shorter chunk; then the archive is complete on disk.
+    // The last, shorter chunk; then the archive is complete on disk. A 2xx answer with an empty
+    // body creates release.zip here.
     std::string finish() {
-        if (!pending_.empty()) flush();
         open();
-        out_.close();
-        if (!out_) throw std::runtime_error("cannot write " + path_text(archive_));
+        if (!pending_.empty()) flush();
+        if (std::fclose(out_.release()) != 0) throw std::runtime_error("cannot write " + path_text(archive_));
         unsigned char digest[crypto_hash_sha256_BYTES];
         crypto_hash_sha256_final(&sha_, digest);
         return to_hex(digest, sizeof digest);
@@ -84,20 +88,27 @@ public:
     std::uint64_t written() const { return written_; }
 
 private:
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+
+    // Exclusive: release.zip must not exist (nothing of that name, not even a link).
     void open() {
-        if (out_.is_open()) return;
-        if (std::filesystem::exists(std::filesystem::symlink_status(archive_))) {
-            throw std::filesystem::filesystem_error("file exists", archive_, std::make_error_code(std::errc::file_exists));
+        if (out_) return;
+        errno = 0;
+        out_.reset(core::create_new_file(archive_));
+        if (!out_) {
+            const int error = errno ? errno : EIO;
+            throw std::filesystem::filesystem_error("cannot create", archive_,
+                                                    std::error_code(error, std::generic_category()));
         }
-        out_.open(archive_, std::ios::binary | std::ios::trunc);
-        if (!out_) throw std::runtime_error("cannot create " + path_text(archive_));
     }
 
     void flush() {
-        open();
         crypto_hash_sha256_update(&sha_, reinterpret_cast<const unsigned char*>(pending_.data()), pending_.size());
-        out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-        if (!out_) throw std::runtime_error("cannot write " + path_text(archive_));
+        if (std::fwrite(pending_.data(), 1, pending_.size(), out_.get()) != pending_.size()) {
+            throw std::runtime_error("cannot write " + path_text(archive_));
+        }
         written_ += pending_.size();
         pending_.clear();
         progress_(DOWNLOADING + std::to_string(written_ * 100 / size_) + "%");
@@ -108,7 +119,7 @@ private:
     const std::function<void(const std::string&)>& progress_;
     crypto_hash_sha256_state sha_;
     std::string pending_;
-    std::ofstream out_;
+    std::unique_ptr<std::FILE, FileCloser> out_;
     std::uint64_t received_ = 0;
     std::uint64_t written_ = 0;
 };

@@ -31,8 +31,9 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // The message of the refusal, "" when the archive was extracted.
-    std::string run(const std::vector<ZipEntry>& entries) {
-        core::write_file_atomic(dir / "release.zip", make_zip(entries));
+    std::string run(const std::vector<ZipEntry>& entries) { return run_archive(make_zip(entries)); }
+    std::string run_archive(const std::string& bytes) {
+        core::write_file_atomic(dir / "release.zip", bytes);
         fs::remove_all(dir / "app");
         try {
             updater::extract(dir / "release.zip", dir / "app");
@@ -77,43 +78,103 @@ TEST_F(Extract, RefusesUnsafeNamesAndStopsThere) {
     EXPECT_EQ(run({link, file(TOP + "SorelFishingBot.exe")}), updater::UNSAFE_PATH);
 }
 
-TEST_F(Extract, NamesAreTakenAsStoredAndDecodedByTheirUtf8Flag) {
+TEST_F(Extract, NamesAreTakenAsStoredInTheArchivesOwnDirectoryAndDecodedByTheirUtf8Flag) {
     auto stored = [](std::string name, bool utf8_flag, std::string extra = "") {
         ZipEntry e = file(std::move(name), "data");
         e.utf8_flag = utf8_flag;
         e.extra = std::move(extra);
         return e;
     };
+    // An archive of one entry and the program.
+    auto with_program = [](const ZipEntry& e) { return make_zip({e, file(TOP + "SorelFishingBot.exe")}); };
+    using release_fixture::end_record;
     using release_fixture::unicode_path_field;
+    using release_fixture::with_comment;
     const std::string thai = "ไทย.txt";
+
+    // A release that stores a zip keeps that zip's end record, "PK\5\6" and all, among its own
+    // bytes: a one-file zip of 121 bytes.
+    const std::string data_zip = make_zip({file("payload.bin", "x")});
+    ZipEntry program = file(TOP + "SorelFishingBot.exe", "program");
+    program.deflate = true;
+    // Big enough that only the last entries lie in the last 64 KiB, where the end record is sought.
+    std::string big(200000, '\0');
+    std::uint32_t seed = 7;
+    for (char& c : big) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    ZipEntry big_program = file(TOP + "SorelFishingBot.exe", big);
+    big_program.deflate = true;
+    const std::string stored_zip_last = make_zip({big_program, file(TOP + "lib/data.zip", data_zip)});
+    ASSERT_GT(stored_zip_last.size(), 2 * 65536u);
+    // A backward search meets an end record in a comment, or in bytes after the end record
+    // (libzip reads past them), before the real one. These come with a directory of their own
+    // right before them that parses in full and agrees with the archive's entries in count,
+    // CRCs and sizes, but takes one name otherwise: libzip reads the real directory, so the
+    // names must be those of the real one too. In the comment, the forged directory differs
+    // only in the UTF-8 flag of ไทย.txt, and the comments tell the directories apart; after
+    // the end record, where both comments are empty, the stored names do.
+    const std::vector<ZipEntry> real = {file(TOP + "lib/data.zip", data_zip), stored(TOP + thai, true), program};
+    std::vector<ZipEntry> unflagged = real, renamed = real;
+    unflagged[1].utf8_flag = false;
+    renamed[1].name = TOP + "fake-name.txt";  // as long as ไทย.txt in UTF-8, so the offsets agree
+    const std::string real_zip = make_zip(real);
+    auto forged = [&](const std::vector<ZipEntry>& entries) {
+        const std::string directory = release_fixture::central_directory(make_zip(entries));
+        return directory + end_record(3, static_cast<std::uint32_t>(directory.size()),
+                                      static_cast<std::uint32_t>(real_zip.size()));
+    };
+    ASSERT_EQ(make_zip(renamed).size(), real_zip.size());
+    // Last, an end record in the comment after a ZIP64 locator whose record would run past the
+    // end of the file.
+    const std::string locator_past_end = release_fixture::zip64_locator(real_zip.size() + 20 + 22 - 10);
+
     struct Case {
         const char* what;
-        ZipEntry entry;
+        std::string archive;
         std::string refusal;  // "" when extracted
         std::u8string lands;  // below app, when extracted
         std::u8string not_at;
+        std::string content = "data";  // of lands
     };
     const std::vector<Case> cases = {
         // 0x82 is é in code page 437 and a control character in Latin-1.
-        {"code page 437", stored(TOP + "caf\x82.txt", false), "", u8"café.txt", u8""},
-        {"UTF-8 bytes without the flag", stored(TOP + thai, false), "", u8"α╣äα╕ùα╕ó.txt", u8"ไทย.txt"},
-        {"UTF-8 with the flag", stored(TOP + thai, true), "", u8"ไทย.txt", u8""},
+        {"code page 437", with_program(stored(TOP + "caf\x82.txt", false)), "", u8"café.txt", u8""},
+        {"UTF-8 bytes without the flag", with_program(stored(TOP + thai, false)), "", u8"α╣äα╕ùα╕ó.txt",
+         u8"ไทย.txt"},
+        {"UTF-8 with the flag", with_program(stored(TOP + thai, true)), "", u8"ไทย.txt", u8""},
         {"a Unicode path field naming it otherwise",
-         stored(TOP + "stored.txt", false, unicode_path_field(TOP + "stored.txt", TOP + "unicode.txt")), "",
-         u8"stored.txt", u8"unicode.txt"},
+         with_program(stored(TOP + "stored.txt", false, unicode_path_field(TOP + "stored.txt", TOP + "unicode.txt"))),
+         "", u8"stored.txt", u8"unicode.txt"},
         {"an unsafe stored name under a safe Unicode path field",
-         stored(TOP + "../evil.txt", false, unicode_path_field(TOP + "../evil.txt", TOP + "ok.txt")),
+         with_program(stored(TOP + "../evil.txt", false, unicode_path_field(TOP + "../evil.txt", TOP + "ok.txt"))),
          updater::UNSAFE_PATH, u8"", u8"ok.txt"},
+        {"a stored zip last, after a program of 200000 bytes deflated",
+         stored_zip_last, "", u8"lib/data.zip", u8"", data_zip},
+        {"a stored zip last in a small archive, after the program deflated",
+         make_zip({program, file(TOP + "lib/data.zip", data_zip)}), "", u8"lib/data.zip", u8"", data_zip},
+        {"ZIP64 end records and a stored zip", make_zip(real, true), "", u8"ไทย.txt", u8""},
+        {"a comment with an end record over a directory of its own", with_comment(real_zip, forged(unflagged)), "",
+         u8"ไทย.txt", u8"α╣äα╕ùα╕ó.txt"},
+        {"bytes after the end record with an end record over a directory of their own",
+         real_zip + forged(renamed), "", u8"ไทย.txt", u8"fake-name.txt"},
+        {"a comment with an end record after a ZIP64 locator past the end of the file",
+         with_comment(real_zip, locator_past_end + end_record(3, 0, 0)), "", u8"ไทย.txt", u8""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(run({c.entry, file(TOP + "SorelFishingBot.exe")}), c.refusal) << c.what;
+        std::string got;
+        try {
+            got = run_archive(c.archive);
+        } catch (const std::exception& e) {
+            got = e.what();  // a damaged archive's, say: a failure of this row alone
+        }
+        EXPECT_EQ(got, c.refusal) << c.what;
         if (!c.lands.empty()) {
-            EXPECT_EQ(core::read_file(dir / "app" / fs::path(c.lands)), "data") << c.what;
+            EXPECT_EQ(core::read_file(dir / "app" / fs::path(c.lands)), c.content) << c.what;
         }
         if (!c.not_at.empty()) {
             EXPECT_FALSE(fs::exists(dir / "app" / fs::path(c.not_at))) << c.what;
         }
     }
+    EXPECT_EQ(data_zip.size(), 121u);
     EXPECT_FALSE(fs::exists(dir / "evil.txt"));
 }
 
