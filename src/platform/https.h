@@ -22,9 +22,10 @@ struct HttpsRequest {
     double timeout_seconds = 5.0;
 };
 
-// Takes the body of a 2xx answer piece by piece; returns false to stop reading (the connection
-// is then closed and send() returns normally). An exception it throws ends the transfer and
-// comes out of send() as it was thrown.
+// Takes the body of a 2xx answer: first one empty piece as soon as the status is known, before
+// any byte of the body (so the caller can make ready where the body goes), then the body piece
+// by piece. Returns false to stop reading (the connection is then closed and send() returns
+// normally). An exception it throws ends the transfer and comes out of send() as it was thrown.
 using HttpsSink = std::function<bool(std::string_view piece)>;
 
 // No connection, a failed look-up, a refused or unverifiable certificate, a time-out, a reset.

@@ -58,9 +58,9 @@ public:
         pending_.reserve(DOWNLOAD_CHUNK);
     }
 
-    // The body as it comes, cut into chunks of DOWNLOAD_CHUNK bytes. The sink is called only
-    // for a 2xx answer, and its first call is the first moment the status is known here:
-    // release.zip is created then, before any byte of it is counted or written.
+    // The body as it comes, cut into chunks of DOWNLOAD_CHUNK bytes. The sink's first call, an
+    // empty piece, comes as soon as a 2xx status is known: release.zip is created then, before
+    // the first byte of the body.
     void take(std::string_view piece) {
         open();
         received_ += piece.size();

@@ -168,8 +168,8 @@ TEST_F(WinHttps, AnErrorOfTheSinkComesOutOfSendAsThrown) {
     plan("{\"/download\": {\"size\": 200000}}");
     int pieces = 0;
     try {
-        client_->send(get("/download"), [&](std::string_view) {
-            if (++pieces == 2) throw DiskFull("no space left for the download");
+        client_->send(get("/download"), [&](std::string_view piece) {
+            if (!piece.empty() && ++pieces == 2) throw DiskFull("no space left for the download");
             return true;
         });
         ADD_FAILURE() << "send returned";
@@ -180,11 +180,31 @@ TEST_F(WinHttps, AnErrorOfTheSinkComesOutOfSendAsThrown) {
 }
 
 TEST_F(WinHttps, ASilentServerTimesOut) {
-    plan("{\"/late\": {\"delay\": 4}, \"/stalled\": {\"stall\": 4}}");
-    for (const char* path : {"/late", "/stalled"}) {
-        HttpsRequest r = get(path);
+    plan("{\"/late\": {\"delay\": 4}, \"/stalled\": {\"stall\": 4}, \"/missing\": {\"status\": 404}}");
+    // The sink hears of a 2xx answer once its status is known: one empty piece before the body.
+    const struct {
+        const char* path;
+        bool fails;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"/late", true, {}},
+        {"/stalled", true, {""}},
+        {"/missing", false, {}},
+        {"/small", false, {"", "{\"ok\": true, \"id\": \"0123456789ab\"}"}},
+    };
+    for (const auto& c : cases) {
+        HttpsRequest r = get(c.path);
         r.timeout_seconds = 1;
-        EXPECT_THROW(send(r), HttpsError) << path;
+        std::vector<std::string> pieces;
+        auto sink = [&](std::string_view piece) {
+            pieces.emplace_back(piece);
+            return true;
+        };
+        if (c.fails)
+            EXPECT_THROW(client_->send(r, sink), HttpsError) << c.path;
+        else
+            EXPECT_NO_THROW(client_->send(r, sink)) << c.path;
+        EXPECT_EQ(pieces, c.pieces) << c.path;
     }
 }
 

@@ -140,6 +140,15 @@ TEST_F(Install, EveryFailureIsRaisedAndLeavesItsVersionFolderAsFarAsItGot) {
         {"one byte less", [](Install& t, core::Json&) { t.https.body.pop_back(); }, updater::INCOMPLETE,
          {"release.zip"}},
         {"empty body", [](Install& t, core::Json&) { t.https.body.clear(); }, updater::INCOMPLETE, {"release.zip"}, 0},
+        {"silent before the first byte", [](Install& t, core::Json&) { t.https.silent_after = 0; },
+         "timed out: no data", {"release.zip"}, 0},
+        {"silent after a whole chunk",
+         [&](Install& t, core::Json& m) {
+             m = manifest_for("3.4.3", two_chunks);
+             t.https.body = two_chunks;
+             t.https.silent_after = updater::DOWNLOAD_CHUNK + 10;
+         },
+         "timed out: no data", {"release.zip"}, updater::DOWNLOAD_CHUNK},
         {"another hash", [](Install&, core::Json& m) { m["sha256"] = std::string(64, '0'); }, updater::INCOMPLETE,
          {"release.zip"}},
         {"unsafe entry",

@@ -2,6 +2,7 @@
 // What the update tests build themselves: an Ed25519 key pair and signed envelopes, ZIP files
 // written byte by byte (so a test can lie about sizes, names, extra fields and attributes,
 // repeat a name, or forge an end record), and an HTTPS client that answers from memory.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -253,16 +254,22 @@ public:
     std::size_t piece = 16384;
     std::vector<platform::HttpsRequest> requests;
     std::size_t delivered = 0;  // bytes the sink took before it stopped reading
+    // The connection goes quiet after this many bytes of the body: send() then times out.
+    std::optional<std::size_t> silent_after;
 
+    // As the system's clients do: for a 2xx status an empty piece first, then the body.
     int send(const platform::HttpsRequest& request, const platform::HttpsSink& sink) override {
         requests.push_back(request);
         delivered = 0;
         if (status < 200 || status > 299) return status;
-        for (std::size_t at = 0; at < body.size(); at += piece) {
-            const std::string_view p = std::string_view(body).substr(at, piece);
+        if (!sink(std::string_view())) return status;
+        const std::size_t end = std::min(body.size(), silent_after.value_or(body.size()));
+        for (std::size_t at = 0; at < end; at += piece) {
+            const std::string_view p = std::string_view(body).substr(at, std::min(piece, end - at));
             delivered += p.size();
-            if (!sink(p)) break;
+            if (!sink(p)) return status;
         }
+        if (silent_after) throw platform::HttpsError("timed out: no data for 30 s");
         return status;
     }
 };

@@ -124,6 +124,8 @@ public:
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall_seconds);
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CurlHttps::header);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CurlHttps::write);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
@@ -161,6 +163,7 @@ private:
         Transfer(const HttpsSink& s, CURL* c) : sink(s), handle(c) {}
         const HttpsSink& sink;
         CURL* handle;
+        bool started = false;  // the sink had its empty piece
         bool stopped = false;
         bool stalled = false;
         std::exception_ptr sink_error;
@@ -187,22 +190,51 @@ private:
         return 0;
     }
 
-    static size_t write(char* data, size_t size, size_t count, void* user) {
-        auto* t = static_cast<Transfer*>(user);
+    // Hands the sink a piece of a 2xx answer, its empty first piece before anything else;
+    // false: stop the transfer.
+    static bool deliver(Transfer* t, std::string_view piece) {
         long status = 0;
         curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
         try {
-            if (status < 200 || status > 299 || !t->sink(std::string_view(data, size * count))) {
+            if (status < 200 || status > 299) {
                 t->stopped = true;
-                return 0;
+                return false;
+            }
+            if (!t->started) {
+                t->started = true;
+                if (!t->sink(std::string_view())) {
+                    t->stopped = true;
+                    return false;
+                }
+            }
+            if (!piece.empty() && !t->sink(piece)) {
+                t->stopped = true;
+                return false;
             }
         } catch (...) {
             // An error of the sink must not unwind through libcurl's C frames: it is kept and
             // thrown again once libcurl has returned.
             t->sink_error = std::current_exception();
-            return 0;
+            return false;
         }
-        return size * count;
+        return true;
+    }
+
+    // Each header line; the empty one ends a header block, and for a 2xx status the sink then
+    // hears of the answer before its first byte.
+    static size_t header(char* data, size_t size, size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        const std::string_view line(data, size * count);
+        if (line != "\r\n" && line != "\n") return size * count;
+        long status = 0;
+        curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 200 || status > 299 || t->started) return size * count;
+        return deliver(t, {}) ? size * count : 0;
+    }
+
+    static size_t write(char* data, size_t size, size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        return deliver(t, std::string_view(data, size * count)) ? size * count : 0;
     }
 
     static CURLcode ssl_ctx(CURL*, void* ctx, void* user) {

@@ -159,6 +159,7 @@ public:
                                    &status, &size, WINHTTP_NO_HEADER_INDEX))
             fail("WinHttpQueryHeaders");
         if (status < 200 || status > 299) return static_cast<int>(status);
+        if (!sink(std::string_view())) return static_cast<int>(status);
 
         std::vector<char> buffer(16384);
         for (;;) {
