@@ -1,6 +1,5 @@
 #include "bot/fishing_run.h"
 
-#include <array>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -15,7 +14,6 @@
 #include "bot/reacquire.h"
 #include "core/files.h"
 #include "core/json_text.h"
-#include "core/user_error.h"
 #include "diagnostics/recorder.h"
 #include "key_prompts/badges.h"
 #include "key_prompts/glyphs.h"
@@ -51,12 +49,6 @@ std::optional<int> scan_of(const std::string& label) {
 // The re-acquired strip is kept relative to the client origin, so it moves with the window.
 platform::Rect placed(const platform::Rect& relative, int origin_x, int origin_y) {
     return {origin_x + relative.left, origin_y + relative.top, relative.width, relative.height};
-}
-
-// A capture area must be big enough to hold the rail.
-platform::Rect checked(const platform::Rect& area) {
-    if (area.width < MIN_AREA_WIDTH || area.height < MIN_AREA_HEIGHT) throw core::UserError(AREA_TOO_SMALL);
-    return area;
 }
 
 }  // namespace
@@ -255,7 +247,7 @@ platform::Rect FishingRun::bounds() {
             host_.show_area(strip);
         }
     }
-    return checked(f_.roi);
+    return checked_area(f_.roi);
 }
 
 void FishingRun::set_area(const platform::Rect& area) {
