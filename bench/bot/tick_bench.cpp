@@ -1,19 +1,21 @@
-// One round of the fishing loop as App::tick runs it while fishing: hotkey polls, the
-// capture area, one grab of strip and band, vision, the prompt reader, the tracker, the
-// steering and checkpoint decisions, the status line and (every 0.12 s) the preview. The
-// grab comes from the in-memory platform here; BM_x11_grab gives the real grab's cost on
-// the X server for the same box.
+// One round of the fishing run while fishing: hotkey polls, the capture area, one grab of
+// strip and band, vision, the prompt reader, the tracker, the steering and checkpoint
+// decisions, the status line and (every 0.12 s) the preview, shown in a Tk photo as the main
+// window shows it. The grab comes from the in-memory platform here; BM_x11_grab gives the
+// real grab's cost on the X server for the same box.
 #include <cstdlib>
 #include <filesystem>
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core/utility.hpp>
 
-#include "bot/app.h"
+#include "bot/fishing_run.h"
+#include "bot/rail.h"
 #include "core/clock.h"
 #include "frame_fixture.h"
 #include "platform/fake/fake_platform.h"
-#include "tk/fake_dialogs.h"
+#include "tk/photo.h"
+#include "tk/variable.h"
 #include "tk/testing.h"
 
 namespace {
@@ -37,24 +39,43 @@ void BM_fishing_tick(benchmark::State& state) {
     os.set_desktop(desktop);
 
     core::FakeClock clock;
-    tk::FakeDialogs dialogs;
     const auto dir = std::filesystem::temp_directory_path() / ("pelq-tick-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     {
-        bot::App::Options options;
-        options.root_path = in->unique_name(".tickbench");
-        bot::App app(os, *in, dialogs, clock, dir, options);
-        app.tick_timer.cancel();
-        app.preview_only.set(false);
-        app.running = true;
-        app.game = GAME;
+        const tk::Widget top(*in, in->unique_name(".tickbench"));
+        in->call({"toplevel", top.path()});
+        const tk::Widget label = top.make("label", "preview");
+        tk::StringVar status(*in, "");
+        std::optional<tk::Photo> photo;
+        bot::FishingChoices choices;
+        choices.preview_only = false;
+        const bot::Box strip = bot::default_roi(0, 0, 1920, 1080);
+        bot::FishingRun run(
+            bot::FishingHost{top, os, clock, true, {1920, 1080}, [&] { return choices; }, [] { return false; },
+                             [] { return false; }, [] { return false; }, [] { return false; }, [] { return true; },
+                             [&](const std::string& text) { status.set(text); }, [](const std::string&) {},
+                             [&](const cv::Mat& picture) {
+                                 if (photo)
+                                     photo->put(picture);
+                                 else
+                                     photo.emplace(*in, picture);
+                                 label.configure({"-image", photo->name()});
+                             },
+                             [](const platform::Rect&) {}},
+            dir, nullptr, {strip.x, strip.y, strip.width, strip.height});
+        // F9, and the countdown ending on the game.
+        os.set_key(platform::VirtualKey::F9, true);
+        run.tick();
+        os.set_key(platform::VirtualKey::F9, false);
+        clock.advance(3.0);
+        run.tick();
         for (auto _ : state) {
             clock.advance(0.01);
-            app.tick();
-            app.tick_timer.cancel();
+            run.tick();
         }
-        if (!app.running) state.SkipWithError(app.status.get().c_str());
-        app.root.destroy();
+        if (!run.state().running) state.SkipWithError(status.get().c_str());
+        run.close();
+        top.destroy();
     }
     std::filesystem::remove_all(dir);
 }

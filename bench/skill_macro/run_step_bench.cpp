@@ -81,7 +81,7 @@ void run_step(benchmark::State& state, bool x11) {
         bot::App::Options options;
         options.root_path = in->unique_name(".skillbench");
         bot::App app(os, *in, dialogs, clock, dir, options);
-        app.tick_timer.cancel();
+        app.fishing->close();
         skill_macro::SkillPanel& tab = *app.skill;
         tab.tick_timer.cancel();
         auto roi = [&](const cv::Rect& r) {

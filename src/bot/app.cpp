@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <initializer_list>
 
 #include "app_icon/icon.h"
 #include "app_version/version.h"
+#include "bot/capture_area.h"
 #include "bot/crash_log.h"
+#include "bot/game_input.h"
 #include "bot/overlay_views.h"
 #include "core/files.h"
 #include "core/json_reader.h"
@@ -71,6 +74,11 @@ std::pair<int, int> main_window_size(int screen_width, int screen_height) {
     return {std::min(1250, screen_width - 60), std::min(890, screen_height - 110)};
 }
 
+bool food_rail_probe(platform::Platform& os, const platform::Rect& client) {
+    const platform::Rect r = standard_strip(client);
+    return track_visible(os.grab({r.left, r.top, r.left + r.width, r.top + r.height}));
+}
+
 struct App::Pick {
     tk::Widget overlay;
     tk::Widget canvas;
@@ -127,14 +135,9 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
     recorder = std::make_shared<diagnostics::Recorder>(
         [client = service](const core::Json& report) { return client->send_diagnostic(report); }, clock);
 
-    // 6. The fishing run fields keep their initial values from the class; the clock and the
-    // screen are read now.
-    released_since = clock.monotonic();
+    // 6-7. The screen, and the standard rail strip of the whole screen as the first area.
     const int screen_w = root.winfo_int("screenwidth");
     const int screen_h = root.winfo_int("screenheight");
-    screen_dimensions = {screen_w, screen_h};
-
-    // 7. The standard rail strip of the whole screen.
     const Box strip = default_roi(0, 0, screen_w, screen_h);
     for (int v : {strip.x, strip.y, strip.width, strip.height}) roi.emplace_back(in, std::to_string(v));
 
@@ -164,12 +167,21 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
     food_frame = pages[1]->inner();
     skill_frame = pages[2]->inner();
 
-    // 12. The fishing tab.
+    // 12. The fishing tab, and the run it starts and shows.
     build_fishing_tab();
+    fishing = std::make_unique<FishingRun>(
+        FishingHost{root, user, clock, dpi_ok, {screen_w, screen_h}, [this] { return choices(); },
+                    [this] { return updating; }, [this] { return skill && skill->blocks_fishing(); },
+                    [this] { return food && food->blocks_fishing(); }, [this] { return skill && skill->ctrl_busy(); },
+                    [this] { return preview_visible(); }, [this](const std::string& text) { status.set(text); },
+                    [this](const std::string& text) { diagnostic_status.set(text); },
+                    [this](const cv::Mat& picture) { show_preview(picture); },
+                    [this](const platform::Rect& area) { show_area(area); }},
+        data_dir, recorder, platform::Rect{strip.x, strip.y, strip.width, strip.height});
 
     // 13. The food/water tab.
     food = std::make_shared<food_water::FoodPanel>(
-        food_water::FoodHost{root, user, clock, dpi_ok, [this] { return running || start_at != 0; },
+        food_water::FoodHost{root, user, clock, dpi_ok, [this] { return fishing->active(); },
                              [this] { return updating; },
                              [this](const food_water::Area& a) { return skill && skill->overlaps(a); }},
         food_frame, data_dir, [this](int scan, bool down) { item_key(scan, down); },
@@ -178,7 +190,7 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
 
     // 14. The Auto Skill tab; its failure is the window's failure.
     skill = std::make_shared<skill_macro::SkillPanel>(
-        skill_macro::SkillHost{root, user, dialogs, clock, dpi_ok, [this] { return running || start_at != 0; },
+        skill_macro::SkillHost{root, user, dialogs, clock, dpi_ok, [this] { return fishing->active(); },
                                [this] { return food && food->held.has_value(); },
                                [this] { return food_side(food.get()); }},
         skill_frame, data_dir, [this](int scan, bool down) { item_key(scan, down); },
@@ -205,9 +217,6 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
 
     // 22. The close button.
     in.call({"wm", "protocol", root.path(), "WM_DELETE_WINDOW", keep(in.command([this] { close(); }, "close")).script()});
-
-    // 23. The fishing loop's first round.
-    tick_timer = in.after(30, [this] { tick(); });
 }
 
 App::~App() = default;
@@ -218,7 +227,7 @@ tk::Command& App::keep(tk::Command c) {
 }
 
 void App::build_fishing_tab() {
-    auto stop_command = [this] { return keep(in.command([this] { stop(); }, "stop")).script(); };
+    auto stop_command = [this] { return keep(in.command([this] { fishing->stop(); }, "stop")).script(); };
 
     // 1-2. The overlays' holder and the body with the three boxes.
     fish_options = controls.make("ttk::frame", "options", {"-padding", tk::Obj::list({0, 10, 0, 0})});
@@ -251,7 +260,7 @@ void App::build_fishing_tab() {
         {"-values", tk::Obj::list({FISH_MODES[0], FISH_MODES[1], FISH_MODES[2]}), "-state", "readonly", "-width", 11,
          "-textvariable", mode.name()});
     mode_box.pack({"-side", "left"});
-    keep(mode_box.bind("<<ComboboxSelected>>", [this] { stop(); }));
+    keep(mode_box.bind("<<ComboboxSelected>>", [this] { fishing->stop(); }));
 
     play_box.make("ttk::label", "mode_hint",
                   {"-text", "Auto เลือกตามความกว้างแถบ · Advanced สำหรับแถบเล็ก / ปลาเร็ว", "-style", "Hint.TLabel"})
@@ -375,14 +384,82 @@ void App::build_fishing_tab() {
     legend.pack({"-anchor", "w"});
 }
 
+void App::show_area(const platform::Rect& area) {
+    const int values[] = {area.left, area.top, area.width, area.height};
+    // Only the entries whose text changed: each write lays out and redraws its entry.
+    for (std::size_t i = 0; i < roi.size(); ++i) {
+        const std::string text = std::to_string(values[i]);
+        if (roi[i].get() != text) roi[i].set(text);
+    }
+}
+
+void App::show_preview(const cv::Mat& picture) {
+    if (photo)
+        photo->put(picture);
+    else
+        photo.emplace(in, picture);
+    canvas.configure({"-image", photo->name()});
+}
+
+// --- the fishing tab's commands ---
+
+void App::play() {
+    fishing->stop();
+    preview_only.set(false);
+    fishing->start();
+}
+
+void App::preview() {
+    fishing->stop();
+    preview_only.set(true);
+    fishing->start();
+}
+
+FishingChoices App::choices() const {
+    return {mode.get(), preview_only.get(), auto_start.get(), protect_quota.get(), lock_roi.get(), character.get()};
+}
+
+bool App::preview_visible() const {
+    try {
+        if (!root || !notebook || !fish_page) return true;
+        if (root.interp().call({"wm", "state", root.path()}).str() == "iconic") return false;
+        return notebook.call({"select"}).str() == fish_page.path();
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+// --- the senders the tabs are handed ---
+
+void App::item_key(int scan, bool down) {
+    if (!user.send_key(scan, down)) throw InputRefused(ITEM_KEY_REFUSED);
+}
+
+void App::mouse_left(bool down) {
+    if (!user.send_left_button(down)) throw InputRefused(MOUSE_REFUSED);
+}
+
+void App::release() {
+    std::exception_ptr first;
+    for (feature::Feature* f : std::initializer_list<feature::Feature*>{skill.get(), fishing.get(), food.get()}) {
+        if (f == nullptr) continue;
+        try {
+            f->release_all();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
+}
+
 // --- capture-area picker ---
 
 void App::select() {
     if (lock_roi.get()) {
-        status.set(ROI_LOCKED_TEXT);
+        fishing->say(ROI_LOCKED_TEXT);
         return;
     }
-    stop();
+    fishing->stop();
     if (pick_ && pick_->open) end_pick();
     in.call({"wm", "withdraw", root.path()});
 
@@ -419,9 +496,8 @@ void App::select() {
         Pick& q = *pick_;
         if (q.origin) {
             const int x = q.origin->x, y = q.origin->y;
-            const int values[] = {std::min(x, e.x_root), std::min(y, e.y_root), std::abs(e.x_root - x),
-                                  std::abs(e.y_root - y)};
-            for (std::size_t i = 0; i < roi.size(); ++i) roi[i].set(std::to_string(values[i]));
+            fishing->set_area({std::min(x, e.x_root), std::min(y, e.y_root), std::abs(e.x_root - x),
+                               std::abs(e.y_root - y)});
         }
         end_pick();
     }));
@@ -465,12 +541,12 @@ void App::set_diagnostic_consent() {
 }
 
 void App::report_problem() {
-    stop();
+    fishing->stop();
     service_client::feedback_window(root, "", service_client::feedback_sender(service));
 }
 
 void App::report_log() {
-    stop();
+    fishing->stop();
     const std::string summary = report_summary::build_summary(data_dir, VERSION);
     service_client::feedback_window(root, summary, service_client::feedback_sender(service));
 }
@@ -492,7 +568,7 @@ void App::offer_crash_report() {
 void App::update_app() {
     if (food) food->stop();
     if (skill) skill->stop();
-    stop();
+    fishing->stop();
     updating = true;
     try {
         if (options.update) {
@@ -533,10 +609,9 @@ void App::close() {
     step([this] {
         if (skill) skill->close();
     });
-    step([this] { stop(); });
+    step([this] { fishing->close(); });
     step([this] {
         end_pick();
-        tick_timer.cancel();
         if (root.exists()) root.destroy();
     });
     closed_ = true;

@@ -1,17 +1,14 @@
 #pragma once
-// The one application object: the main window with its header band and three tabs, the state
-// of the fishing run, and the window commands. Everything here runs on the GUI thread (the
+// The one application object: the main window with its header band and three tabs, the
+// features it builds, and the window commands. Everything here runs on the GUI thread (the
 // thread that built the tk::Interp), except food_rail_probe.
 //
 //   bot::App app(os, in, dialogs, core::system_clock(), root_folder, {});
 //   in.mainloop();   // until App::close destroys the window
 //
-// The fishing loop's methods (tick ... food_rail_probe) live in fishing_loop.cpp; the
-// constructor, the picker and the window commands in app.cpp.
+// The fishing run is a part of its own (fishing_run.h), like the food/water and Auto Skill tabs;
+// the window builds the three, routes the few queries between them and shows the fishing tab.
 //
-// Parts that later work adds (the picture recorder, the food/water and Auto Skill tabs, the
-// status overlay and the debug frames) are held as null pointers until they exist; every
-// reader takes null as "not there".
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -26,11 +23,8 @@
 #include "app_theme/scroll_frame.h"
 #include "app_theme/theme.h"
 #include "app_theme/width_layout.h"
-#include "bot/frame_reader.h"
-#include "bot/rail.h"
-#include "bot/tracker.h"
+#include "bot/fishing_run.h"
 #include "core/clock.h"
-#include "key_prompts/latch.h"
 #include "platform/platform.h"
 #include "tk/dialogs.h"
 #include "tk/interp.h"
@@ -93,7 +87,7 @@ public:
         std::function<void(bool)> on_switch;
     };
 
-    // Builds and shows the main window and arms the first fishing round 30 ms later; does not
+    // Builds and shows the main window; the fishing run arms its first round 30 ms later. Does not
     // run the event loop. `data_dir` is ROOT. Errors of unguarded steps reach the caller.
     App(platform::Platform& os, tk::Interp& in, tk::Dialogs& dialogs, const core::Clock& clock,
         std::filesystem::path data_dir, Options options);
@@ -113,49 +107,16 @@ public:
     bool dpi_ok = true;
     tk::Widget root;
 
-    // --- fishing run state ---
-    bool running = false;
-    std::optional<int> held;                     // steering scan code held (A 30 / D 32)
-    std::optional<platform::WindowId> game;      // the game window, from the countdown's end
-    std::shared_ptr<diagnostics::Recorder> recorder;  // picture reports
+    // --- picture reports ---
+    std::shared_ptr<diagnostics::Recorder> recorder;  // the fishing minigame's pictures
     std::shared_ptr<service_client::Client> service;  // uploads of both kinds of report
-    double space_until = 0;
-    bool check_latched = false;
-    int clear_frames = 0;
-    std::map<int, bool> keys;                    // last seen state of the polled hotkeys
-    double last_preview = 0;
-    double start_at = 0;                         // end of the start countdown; 0 = none
-    double e_until = 0;
-    std::optional<double> missing_since;
-    double last_e = 0;
-    int start_attempts = 0;
-    key_prompts::PromptLatch prompt_latch;
-    std::optional<int> prompt_held;
-    double prompt_until = 0;
-    Tracker tracker;
-    // Kept from round to round: the grab and the vision's buffers.
-    cv::Mat grab_buffer;
-    FrameReader vision;
-    bool round_seen = false;
-    std::optional<double> uncertain_since;
-    std::optional<double> check_settle;
-    double pulse_until = 0;
-    double pulse_rest = 0;
-    double released_since = 0;
-    std::optional<std::string> check_diagnostic;
-    std::optional<std::pair<int, int>> last_client_rect;
-    double dpi_scale = 1.0;
-    std::optional<platform::Rect> window_abs;
-    // The re-acquired rail strip, relative to the game's client origin so it follows the window.
-    std::optional<platform::Rect> recovered_roi;
-    double next_recovery_attempt = 0;
-    std::array<int, 2> screen_dimensions{};
 
-    // --- capture area (absolute screen pixels as text: Left, Top, Width, Height) ---
+    // --- capture area, as the fishing tab shows it (screen pixels: Left, Top, Width, Height) ---
     std::vector<tk::StringVar> roi;
     tk::BoolVar lock_roi;
 
     // --- owned parts ---
+    std::unique_ptr<FishingRun> fishing;
     std::shared_ptr<food_water::FoodPanel> food;
     std::shared_ptr<skill_macro::SkillPanel> skill;
     std::unique_ptr<app_theme::Theme> theme;  // null when it could not be built
@@ -185,28 +146,22 @@ public:
     // --- set by methods later ---
     bool updating = false;
     std::shared_ptr<updater::UpdateWindow> update_dialog;  // while it is open
-    std::optional<tk::Photo> photo;
-    std::string shown_status;
-    double shown_at = 0;
-    tk::Timer tick_timer;  // the fishing loop's next round
+    std::optional<tk::Photo> photo;  // the fishing preview shown
 
-    // --- fishing loop (fishing_loop.cpp) ---
-    void tick();
-    void start();
-    void stop();
+    // --- the fishing tab's commands ---
     void play();
     void preview();
-    void key(int scan, bool down);
+    // The tab's choices as the fishing run reads them.
+    FishingChoices choices() const;
+    // Whether the fishing preview can be seen: the fishing tab in front, the window not iconic.
+    bool preview_visible() const;
+
+    // --- the senders the tabs are handed ---
+    // One item key event or left-button event; throws InputRefused when the system refuses it.
     void item_key(int scan, bool down);
     void mouse_left(bool down);
-    void direction(std::optional<int> value);
+    // Lets go of every input of every feature; each is tried, the first refusal is raised.
     void release();
-    platform::Rect bounds();
-    void attempt_recovery();
-    platform::Rect debug_rail(const platform::Rect& client) const;
-    bool busy() const;
-    void show_status(const std::string& text);
-    bool preview_visible() const;
 
     // --- capture-area picker ---
     // Hides the main window and lets the user drag the capture area over a dimmed overlay
@@ -229,6 +184,8 @@ private:
     struct Pick;
 
     void build_fishing_tab();
+    void show_area(const platform::Rect& area);
+    void show_preview(const cv::Mat& picture);
     tk::Command& keep(tk::Command c);
     void end_pick();
 

@@ -1,7 +1,6 @@
 #include "bot/capture_area.h"
 
 #include "bot/rail.h"
-#include "core/number_text.h"
 #include "core/rounding.h"
 #include "core/user_error.h"
 
@@ -27,16 +26,9 @@ platform::Rect standard_strip(const platform::Rect& client) {
     return {b.x, b.y, b.width, b.height};
 }
 
-platform::Rect read_area(const std::array<std::string, 4>& texts) {
-    std::array<int, 4> v{};
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const auto n = core::parse_whole_text(texts[i]);
-        // Screen coordinates; anything past a million pixels is no area of ours.
-        if (!n || *n < -1e6 || *n > 1e6) throw core::UserError(AREA_NOT_NUMBERS);
-        v[i] = static_cast<int>(*n);
-    }
-    if (v[2] < MIN_AREA_WIDTH || v[3] < MIN_AREA_HEIGHT) throw core::UserError(AREA_TOO_SMALL);
-    return {v[0], v[1], v[2], v[3]};
+platform::Rect checked_area(const platform::Rect& area) {
+    if (area.width < MIN_AREA_WIDTH || area.height < MIN_AREA_HEIGHT) throw core::UserError(AREA_TOO_SMALL);
+    return area;
 }
 
 platform::Box grab_box(const platform::Rect& strip) {

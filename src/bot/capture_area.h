@@ -1,9 +1,7 @@
 #pragma once
 // The game window's geometry as the fishing loop reads it: the client area in physical
 // pixels, the rail strip inside it, and the screen box of one tick's grab. Pure.
-#include <array>
 #include <optional>
-#include <string>
 
 #include "platform/platform.h"
 
@@ -12,7 +10,6 @@ namespace bot {
 inline constexpr const char* WINDOW_UNREADABLE = "อ่านตำแหน่งหน้าต่างเกมไม่ได้";
 inline constexpr const char* WINDOW_TOO_SMALL = "หน้าต่างเกมเล็กเกินไปหรือถูกย่อ";
 inline constexpr const char* AREA_TOO_SMALL = "Capture area must be at least 100 x 15 pixels";
-inline constexpr const char* AREA_NOT_NUMBERS = "Capture area values must be whole numbers";
 
 inline constexpr int MIN_CLIENT_WIDTH = 640;
 inline constexpr int MIN_CLIENT_HEIGHT = 360;
@@ -39,9 +36,8 @@ ClientMeasure measure_client(const std::optional<platform::Rect>& reported, bool
 // The standard rail strip of a client area.
 platform::Rect standard_strip(const platform::Rect& client);
 
-// The four capture-area texts as integers; throws core::UserError with AREA_NOT_NUMBERS or
-// AREA_TOO_SMALL.
-platform::Rect read_area(const std::array<std::string, 4>& texts);
+// The area when it is big enough to hold the rail; core::UserError with AREA_TOO_SMALL else.
+platform::Rect checked_area(const platform::Rect& area);
 
 // The tick's one grab: the strip and the prompt band three strip heights tall above it.
 platform::Box grab_box(const platform::Rect& strip);

@@ -1,7 +1,8 @@
 #pragma once
 // The game keys the fishing loop sends, their names in the key log, and the texts of a
 // refused event. Every synthetic event of the program leaves through the platform layer's
-// send_key / send_left_button; the callers in App turn a refusal into InputRefused.
+// send_key / send_left_button; the callers (the fishing run's key(), the main window's
+// item_key and mouse_left) turn a refusal into InputRefused.
 #include <optional>
 #include <stdexcept>
 #include <string_view>

@@ -221,10 +221,7 @@ void FoodPanel::stop() {
     start_at = 0;
     ++generation;
     paused_at.reset();
-    if (held) {
-        send_key_(*held, false);
-        held.reset();
-    }
+    release_all();
     control.pending.reset();
     for (Kind k : KINDS) control.history[k].clear();
     status.set(STOPPED_TEXT);
@@ -236,10 +233,7 @@ void FoodPanel::pause(double now) {
         ++generation;
         for (Kind k : KINDS) control.history[k].clear();
     }
-    if (held) {
-        send_key_(*held, false);
-        held.reset();
-    }
+    release_all();
     status.set(PAUSED_TEXT);
 }
 
@@ -249,6 +243,29 @@ void FoodPanel::resume(double now) {
     paused_at.reset();
     next_read = 0;
     status.set(RESUMED_TEXT);
+}
+
+void FoodPanel::release_all() {
+    if (!held) return;
+    send_key_(*held, false);
+    held.reset();
+}
+
+feature::FeatureState FoodPanel::state() const {
+    feature::FeatureState s;
+    s.target = target;
+    s.start_at = start_at;
+    s.running = running;
+    s.paused_at = paused_at;
+    s.preview = preview.get();
+    s.status = status.get();
+    return s;
+}
+
+feature::AreaMap FoodPanel::areas() const {
+    feature::AreaMap areas;
+    for (const auto& [kind, area] : rois.items()) areas[std::string(kind_name(kind))] = area;
+    return areas;
 }
 
 void FoodPanel::close() {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "feature/feature.h"
 #include "food_water/consumption.h"
 #include "food_water/food_settings.h"
 #include "food_water/kind.h"
@@ -72,32 +73,38 @@ using RailProbe = std::function<bool(const platform::Rect& client)>;
 // Builds the tab's percentage reader; called on the worker thread at its first job.
 using OpenReader = std::function<PercentReader()>;
 
-class FoodPanel {
+class FoodPanel final : public feature::Feature {
 public:
     // Builds the tab's widgets into `parent` (packer only: `body` first, then `live`), loads the
     // settings file from `root_folder`, starts the worker and arms the first tick.
     FoodPanel(FoodHost host, const tk::Widget& parent, const std::filesystem::path& root_folder, SendKey send_key,
               RailProbe rail_probe, OpenReader open_reader);
-    ~FoodPanel();
+    ~FoodPanel() override;
     FoodPanel(const FoodPanel&) = delete;
     FoodPanel& operator=(const FoodPanel&) = delete;
 
-    // --- run control ---
+    // --- the face every feature answers ---
     // Starts the 3 s countdown, or stops when running, paused or counting down. A refused start
     // shows its reason; only a refused key-up of the stop raises.
-    void start();
+    void start() override;
     // Ends the run in any state; throws the key sender's error when the held key's key-up is
     // refused (the key then stays held and the tick retries).
-    void stop();
+    void stop() override;
+    // The timer's round.
+    void tick() override;
+    // Lets go of the held item key; throws the key sender's error when it is refused.
+    void release_all() override;
+    // Stops for good and ends the tick.
+    void close() override;
+    feature::FeatureState state() const override;
+    // The two number boxes by kind name ("food", "water"), those that are picked.
+    feature::AreaMap areas() const;
+
+    // --- run control ---
     void pause(double now);
     void resume(double now);
-    // Stops for good and ends the tick.
-    void close();
     // While an item key is held, or for 15 s after an item use.
     bool blocks_fishing() const;
-
-    // --- the timer's round ---
-    void tick();
 
     // --- settings ---
     // The form checked; throws core::UserError.

@@ -13,7 +13,6 @@
 #include "bot/app.h"
 #include "bot/crash_log.h"
 #include "bot/end_line.h"
-#include "skill_macro/skill_panel.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "platform/executable.h"
@@ -139,11 +138,7 @@ int run(const std::vector<std::string>& args) {
             loop_error = std::current_exception();
         }
         end_line.at_exit();
-        // Once more, in case a callback left something held; this must not stop the exit.
-        try {
-            if (app.skill) app.skill->release_all();
-        } catch (...) {
-        }
+        // Once more, in case a callback left something held.
         app.release();
         if (loop_error) std::rethrow_exception(loop_error);
         return 0;

@@ -79,12 +79,12 @@ void check(bot::App& app, const Env& env, const std::vector<std::filesystem::pat
 
     // 2-4. Every feature comes up stopped and in its read-only mode.
     require(app.food != nullptr, "food/water tab built");
-    require(app.food->preview.get(), "food/water starts read-only");
-    require(!app.food->running, "food/water is not running");
-    require(!app.running, "fishing is not running");
+    require(app.food->state().preview, "food/water starts read-only");
+    require(!app.food->state().running, "food/water is not running");
+    require(!app.fishing->state().running, "fishing is not running");
     require(app.skill != nullptr, "Auto Skill tab built");
-    require(!app.skill->running, "Auto Skill is not running");
-    require(app.skill->preview.get(), "Auto Skill starts read-only");
+    require(!app.skill->state().running, "Auto Skill is not running");
+    require(app.skill->state().preview, "Auto Skill starts read-only");
 
     // 5. Skill-bar tiles.
     const cv::Mat black_tile(55, 55, CV_8UC3, cv::Scalar(0, 0, 0));

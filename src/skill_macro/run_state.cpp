@@ -20,6 +20,8 @@ const char* device_text(KeyDevice d) { return d == KeyDevice::Lmb ? "คลิ�
 
 }  // namespace
 
+void SkillPanel::stop() { stop(std::nullopt); }
+
 void SkillPanel::stop(const std::optional<std::string>& message) {
     const bool said = message && !message->empty();
     if (running || start_at != 0 || said) log("stop: " + (said ? *message : std::string(USER_STOP)));
@@ -33,6 +35,17 @@ void SkillPanel::stop(const std::optional<std::string>& message) {
         text = RELEASE_FAILED + std::string(e.what());
     }
     set_status(text ? *text : STOPPED_STATUS);
+}
+
+feature::FeatureState SkillPanel::state() const {
+    feature::FeatureState s;
+    s.target = target;
+    s.start_at = start_at;
+    s.running = running;
+    s.paused_at = paused_at;
+    s.preview = preview.get();
+    s.status = status.get();
+    return s;
 }
 
 void SkillPanel::release_all() {

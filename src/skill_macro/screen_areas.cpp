@@ -35,6 +35,18 @@ bool SkillPanel::cursor_on_game() const {
 
 // --- area checks ---
 
+feature::AreaMap SkillPanel::areas() const {
+    feature::AreaMap areas;
+    for (const auto& [group, area] : rois) areas[std::string(skill_core::group_key(group))] = area;
+    return areas;
+}
+
+feature::AreaMap SkillPanel::ctrl_areas() const {
+    feature::AreaMap areas;
+    for (const auto& [slot, area] : ctrl_rois) areas[std::string(skill_core::slot_name(slot))] = area;
+    return areas;
+}
+
 bool SkillPanel::valid_roi(const core::Json& roi) { return skill_macro::valid_roi(roi); }
 
 std::vector<Group> SkillPanel::needed_groups(std::span<const Slot> plan) { return skill_macro::needed_groups(plan); }

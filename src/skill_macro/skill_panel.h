@@ -26,6 +26,7 @@
 
 #include "app_theme/width_layout.h"
 #include "core/clock.h"
+#include "feature/feature.h"
 #include "platform/platform.h"
 #include "skill_core/attack.h"
 #include "skill_core/key_event.h"
@@ -107,7 +108,7 @@ inline constexpr const char* ROI_NONE_TEXT = "ยังไม่เลือก"
 inline constexpr const char* ROI_SET_TEXT = "เลือกแล้ว";
 inline constexpr const char* SUMMARY_START = "ยังไม่ได้อ่านแถบสกิล";
 
-class SkillPanel {
+class SkillPanel final : public feature::Feature {
 public:
     using SendKey = std::function<void(int scan, bool down)>;
     using SendMouse = std::function<void(bool down)>;
@@ -117,7 +118,7 @@ public:
     // reach the caller.
     SkillPanel(SkillHost host, const tk::Widget& parent, const std::filesystem::path& root_folder, SendKey send_key,
                SendMouse send_mouse);
-    ~SkillPanel();
+    ~SkillPanel() override;
     SkillPanel(const SkillPanel&) = delete;
     SkillPanel& operator=(const SkillPanel&) = delete;
 
@@ -274,22 +275,29 @@ public:
     void toggle();
     // Checks the form, the areas, the keys and fishing, builds the run and starts the 3 s
     // countdown; every refusal ends in the status line. Stops a run or countdown that is on.
-    void start();
+    void start() override;
     // Ends a run or countdown and lets go of every input; never raises for a refused release.
-    void stop(const std::optional<std::string>& message = std::nullopt);
+    // The status line says `message`, or that the run stopped.
+    void stop() override;
+    void stop(const std::optional<std::string>& message);
     // One 30 ms pass: hotkey, due releases, countdown end, game checks, pause/resume, step.
-    void tick();
+    void tick() override;
     void poll_hotkey();
     void pause(double now);
     void resume(double now);
     // The tab closes for good; the tick stops re-arming.
-    void close();
+    void close() override;
     // One running pass after the game checks: reading, confirmations, clicks, Left Ctrl,
     // follow-ups and at most one skill key. Raises Away when the game left the front.
     void step(double now);
     // Lets go of the held skill key, what the attack driver and the planner hold, and every
     // release still owed from an earlier refusal; tries all of them and raises the last error.
-    void release_all();
+    void release_all() override;
+    feature::FeatureState state() const override;
+    // The areas the overlays read: the two skill-bar rows by group key ("a", "b"), and the
+    // Left Ctrl counter and summon-panel areas by slot name.
+    feature::AreaMap areas() const;
+    feature::AreaMap ctrl_areas() const;
     // Logs, then sends one left-button or Left Ctrl event.
     void run_event(skill_core::KeyDevice device, bool down);
     // Auto Skill runs or counts down: fishing may not start.

@@ -55,6 +55,16 @@ protected:
         return *app;
     }
 
+    // Fishing running on the fake's window `game` (the test adds it), as after F9 and the
+    // countdown ending with it in front.
+    void fish_on(bot::App& a, platform::WindowId game = 7) {
+        os.set_foreground(game);
+        a.fishing->start();
+        clock.advance(3.0);
+        a.fishing->tick();
+        ASSERT_TRUE(a.fishing->state().running) << a.status.get();
+    }
+
     // Generous: only a broken GUI takes this long.
     bool wait_for(const std::function<bool()>& done, double seconds = 10.0) { return in->run_until(done, seconds); }
 

@@ -1,12 +1,19 @@
 // The main window as the user meets it: its tabs and controls, the commands behind them,
 // closing, the crash-report offer and the toolkit's error handler.
+#include <functional>
 #include <map>
+#include <set>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app_fixture.h"
+#include "bot/capture_area.h"
 #include "bot/fishing_text.h"
+#include "diagnostics/recorder.h"
+#include "food_water/food_panel.h"
+#include "skill_macro/skill_panel.h"
 #include "bot/game_input.h"
 
 namespace {
@@ -37,9 +44,10 @@ TEST_F(AppTest, MainWindowShowsItsThreeTabsTitleSizeAndStandardArea) {
     EXPECT_EQ(in->call({"wm", "minsize", a.root.path()}).str(), "640 420");
 
     EXPECT_NE(a.theme, nullptr);
-    EXPECT_FALSE(a.running);
-    EXPECT_EQ(a.start_at, 0);
-    EXPECT_FALSE(a.game);
+    const feature::FeatureState fishing = a.fishing->state();
+    EXPECT_FALSE(fishing.running);
+    EXPECT_EQ(fishing.start_at, 0);
+    EXPECT_FALSE(fishing.target);
     EXPECT_FALSE(a.updating);
     EXPECT_EQ(a.mode.get(), "Auto");
     EXPECT_TRUE(a.preview_only.get());
@@ -168,8 +176,7 @@ TEST_F(AppTest, ChangingAnyRunOptionStopsTheRun) {
     };
     for (const auto& c : cases) {
         a.status.set("running");
-        a.held = bot::SCAN_D;
-        os.send_key(bot::SCAN_D, true);
+        a.fishing->direction(bot::SCAN_D);
         if (!c.stops) dialogs.answer_yes_no(false);
         in->call({c.widget, "invoke"});
         EXPECT_EQ(a.status.get(), c.stops ? bot::STOPPED_TEXT : "running") << c.widget;
@@ -212,8 +219,7 @@ TEST_F(AppTest, ConsentIsAskedOnlyWhenTicked) {
 
 TEST_F(AppTest, ClosingLogsReleasesTheKeysAndDestroysTheWindow) {
     bot::App& a = make();
-    a.held = bot::SCAN_A;
-    os.send_key(bot::SCAN_A, true);
+    a.fishing->direction(bot::SCAN_A);
     a.close();
     EXPECT_FALSE(a.root.exists());
     EXPECT_FALSE(os.held(bot::SCAN_A));
@@ -224,8 +230,7 @@ TEST_F(AppTest, ClosingLogsReleasesTheKeysAndDestroysTheWindow) {
 // window open; the failure still reaches the error handler.
 TEST_F(AppTest, AFailingCloseStepStillDestroysTheWindow) {
     bot::App& a = make();
-    a.held = bot::SCAN_A;
-    os.send_key(bot::SCAN_A, true);
+    a.fishing->direction(bot::SCAN_A);
     os.refuse_next(1);
     // The window manager's close request runs the handler Tk holds for it.
     in->call({"eval", in->call({"wm", "protocol", a.root.path(), "WM_DELETE_WINDOW"})});
@@ -239,8 +244,7 @@ TEST_F(AppTest, AFailingCloseStepStillDestroysTheWindow) {
 TEST_F(AppTest, ACallbackErrorIsLoggedAndTheLoopGoesOn) {
     bot::App& a = make();
     const std::string stop = a.controls.path() + ".body.play.row.stop";
-    a.held = bot::SCAN_D;
-    os.send_key(bot::SCAN_D, true);
+    a.fishing->direction(bot::SCAN_D);
     os.refuse_next(1);
     in->call({stop, "invoke"});
     const std::string log = log_text();
@@ -251,7 +255,7 @@ TEST_F(AppTest, ACallbackErrorIsLoggedAndTheLoopGoesOn) {
     bool later = false;
     tk::Timer t = in->after(20, [&] { later = true; });
     EXPECT_TRUE(wait_for([&] { return later; }));
-    a.held = bot::SCAN_D;
+    ASSERT_EQ(a.fishing->fields().held, bot::SCAN_D);  // still held after the refusal
     in->call({stop, "invoke"});
     EXPECT_EQ(a.status.get(), bot::STOPPED_TEXT);
     EXPECT_FALSE(os.held(bot::SCAN_D));
@@ -294,6 +298,110 @@ TEST_F(AppTest, TheOfferSwallowsItsOwnErrors) {
     // No answer queued: the question box fails; the offer ends quietly.
     EXPECT_NO_THROW(a.offer_crash_report());
     EXPECT_TRUE(failures.empty());
+}
+
+// The window's side of the fishing run: the tab's choices reach it, and what it shows (the
+// status line, the capture area, the preview) lands in the tab.
+TEST_F(AppTest, TheFishingTabFeedsTheRunAndShowsWhatItSees) {
+    bot::App& a = make();
+    a.mode.set("Advanced");
+    a.auto_start.set(false);
+    a.protect_quota.set(false);
+    a.character.set("หญิง");
+    bot::FishingChoices c = a.choices();
+    EXPECT_EQ(std::tie(c.mode, c.preview_only, c.auto_start, c.protect_quota, c.lock_roi, c.character),
+              std::make_tuple(std::string("Advanced"), true, false, false, true, std::string("หญิง")));
+    a.lock_roi.set(false);
+    EXPECT_FALSE(a.choices().lock_roi);
+    a.lock_roi.set(true);
+
+    a.play();
+    EXPECT_FALSE(a.preview_only.get());
+    EXPECT_EQ(a.status.get(), std::string(bot::PLAY_TEXT) + bot::COUNTDOWN_SUFFIX);
+    a.preview();
+    EXPECT_TRUE(a.preview_only.get());
+    EXPECT_EQ(a.status.get(), std::string(bot::PREVIEW_TEXT) + bot::COUNTDOWN_SUFFIX);
+    EXPECT_NE(a.fishing->state().start_at, 0);
+
+    // The countdown ends on a game window: its strip shows in the entries, the round's status
+    // line and preview in the tab.
+    const platform::Rect client{100, 50, 1280, 720};
+    os.add_window(7, 4242, client);
+    os.set_foreground(7);
+    clock.advance(3.0);
+    a.fishing->tick();
+    ASSERT_TRUE(a.fishing->state().running) << a.status.get();
+    clock.advance(0.2);
+    a.fishing->tick();
+    const platform::Rect strip = bot::standard_strip(client);
+    std::vector<std::string> roi;
+    for (const auto& v : a.roi) roi.push_back(v.get());
+    EXPECT_EQ(roi, (std::vector<std::string>{std::to_string(strip.left), std::to_string(strip.top),
+                                             std::to_string(strip.width), std::to_string(strip.height)}));
+    EXPECT_EQ(a.status.get().rfind("PREVIEW: ", 0), 0u) << a.status.get();
+    EXPECT_EQ(a.fishing->state().status, a.status.get());
+    ASSERT_TRUE(a.photo);
+    EXPECT_EQ(a.photo->width(), 750);
+    EXPECT_EQ(a.canvas.cget("-image").str(), a.photo->name());
+
+    // The preview is drawn only while it can be seen.
+    EXPECT_TRUE(a.preview_visible());
+    a.notebook.call({"select", a.pages[1]->frame().path()});
+    EXPECT_FALSE(a.preview_visible());
+    const double drawn = a.fishing->fields().last_preview;
+    clock.advance(0.2);
+    a.fishing->tick();
+    EXPECT_EQ(a.fishing->fields().last_preview, drawn);
+    a.notebook.call({"select", a.fish_page.path()});
+    EXPECT_TRUE(a.preview_visible());
+    a.fishing->stop();
+}
+
+TEST_F(AppTest, TheTabsSendersRaiseTheirOwnTextsAndAreNoFishingKeys) {
+    bot::App& a = make();
+    a.recorder->consent(true);
+    a.item_key(29, true);
+    a.mouse_left(true);
+    EXPECT_TRUE(os.held(29));
+    EXPECT_FALSE(std::filesystem::exists(dir / "input_events.jsonl"));  // only fishing keys are logged
+    EXPECT_TRUE(a.recorder->events().empty());
+    os.refuse_next(2);
+    const struct {
+        const char* what;
+        std::function<void()> send;
+        const char* text;
+    } refusals[] = {
+        {"item key", [&] { a.item_key(29, false); }, bot::ITEM_KEY_REFUSED},
+        {"left button", [&] { a.mouse_left(false); }, bot::MOUSE_REFUSED},
+    };
+    for (const auto& r : refusals) {
+        try {
+            r.send();
+            ADD_FAILURE() << r.what << ": a refusal must raise";
+        } catch (const bot::InputRefused& e) {
+            EXPECT_STREQ(e.what(), r.text) << r.what;
+        }
+    }
+    a.recorder->consent(false);
+}
+
+// At exit the program calls release() alone: every feature's inputs go up, and one refusal
+// keeps neither the others down nor itself quiet.
+TEST_F(AppTest, ReleaseLetsGoOfEveryFeatureAndRaisesTheFirstRefusal) {
+    bot::App& a = make();
+    a.fishing->direction(bot::SCAN_D);
+    a.item_key(47, true);
+    a.food->held = 47;
+    a.item_key(16, true);
+    a.skill->key_down = 16;
+    os.refuse_scan(bot::SCAN_D);
+    EXPECT_THROW(a.release(), bot::InputRefused);
+    EXPECT_EQ(os.held_keys(), (std::set<int>{bot::SCAN_D}));
+    EXPECT_FALSE(a.food->held);
+    EXPECT_FALSE(a.skill->key_down);
+    os.accept_all();
+    a.release();
+    EXPECT_TRUE(os.held_keys().empty());
 }
 
 }  // namespace

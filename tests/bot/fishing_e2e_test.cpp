@@ -97,7 +97,10 @@ protected:
     }
     void TearDown() override {
         if (app) {
-            app->tick_timer.cancel();
+            try {
+                app->fishing->close();
+            } catch (...) {
+            }
             try {
                 app->release();
             } catch (...) {
@@ -150,7 +153,7 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
     // around the strip the fishing loop grabs, in colours the minigame never draws.
     std::vector<cv::Vec3b> frame_colours;
     for (const auto& [kind, hex] : region_debug::COLORS) frame_colours.push_back(pixel_of(hex));
-    auto strip_now = [&] { return app->debug_rail(os->client_rect(mg.window).value_or(platform::Rect{})); };
+    auto strip_now = [&] { return app->fishing->rail(os->client_rect(mg.window).value_or(platform::Rect{})); };
     // Shown: the rail's frame just left of the strip, half way down.
     auto frames_shown = [&] {
         const platform::Rect strip = strip_now();
@@ -185,7 +188,7 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
     }
 
     f9(true);
-    ASSERT_TRUE(run_until([&] { return app->start_at != 0; }, 5)) << app->status.get();
+    ASSERT_TRUE(run_until([&] { return app->fishing->state().start_at != 0; }, 5)) << app->status.get();
     f9(false);
     // The player switches to the game during the countdown (and stays there, should a
     // window of ours come up meanwhile).
@@ -195,7 +198,7 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
                 XSetInputFocus(dpy, mg.window, RevertToParent, CurrentTime);
                 XSync(dpy, False);
             }
-            return app->running;
+            return app->fishing->state().running;
         },
         10))
         << app->status.get();
@@ -220,7 +223,7 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
         // and play goes on there until the round is over; then F9 ends the run.
         ASSERT_TRUE(run_until(
             [&] {
-                recovered = recovered || app->recovered_roi.has_value();
+                recovered = recovered || app->fishing->fields().recovered_roi.has_value();
                 read_score(score);
                 return score.value("round", 0) >= 1 && !score.value("playing", true);
             },
@@ -229,7 +232,7 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
         EXPECT_TRUE(recovered);
         fishing_to = cpu_mark(mg.pid);
         f9(true);
-        ASSERT_TRUE(run_until([&] { return !app->running; }, 5));
+        ASSERT_TRUE(run_until([&] { return !app->fishing->state().running; }, 5));
         f9(false);
         const auto log = core::read_file(dir / "data" / "recovery_events.jsonl").value_or("");
         EXPECT_NE(log.find("\"new_roi\": ["), std::string::npos) << log;
@@ -244,7 +247,7 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
             << app->status.get() << "\n" << score.dump();
         fishing_to = cpu_mark(mg.pid);
         f9(true);
-        ASSERT_TRUE(run_until([&] { return !app->running; }, 5));
+        ASSERT_TRUE(run_until([&] { return !app->fishing->state().running; }, 5));
         f9(false);
         EXPECT_EQ(app->status.get(), bot::STOPPED_TEXT);
     } else {
@@ -252,7 +255,7 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
         ASSERT_TRUE(run_until(
             [&] {
                 read_score(score);
-                return !app->running;
+                return !app->fishing->state().running;
             },
             s.round_seconds + 15))
             << app->status.get();

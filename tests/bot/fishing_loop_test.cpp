@@ -1,28 +1,26 @@
-// The fishing loop of App against the in-memory platform: the input sender, the capture
-// area, start/stop and the countdown, and whole ticks on drawn minigame pictures.
+// The fishing run alone against the in-memory platform, over a host of plain fields: the
+// input sender, the capture area, start/stop and the countdown, and whole rounds on drawn
+// minigame pictures.
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <random>
-#include <filesystem>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include "bot/app.h"
 #include "bot/capture_area.h"
+#include "bot/fishing_run.h"
 #include "bot/fishing_text.h"
 #include "bot/game_input.h"
 #include "bot/minigame/draw.h"
 #include "bot/minigame/game.h"
+#include "bot/rail.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "diagnostics/recorder.h"
-#include "food_water/food_panel.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/https.h"
-#include "service_client/client.h"
-#include "skill_macro/skill_panel.h"
-#include "tk/fake_dialogs.h"
 #include "tk/testing.h"
 
 namespace fs = std::filesystem;
@@ -36,16 +34,14 @@ constexpr platform::WindowId OURS = 8;
 constexpr std::uint32_t OUR_PID = 100;
 constexpr int A = 30, D = 32, SPACE = 57, E = 18, W = 17;
 
-// Picture reports go nowhere: these tests check what the loop hands the recorder, not the upload.
-struct OfflineHttps : platform::Https {
-    int send(const platform::HttpsRequest&, const platform::HttpsSink&) override {
-        throw platform::HttpsError("offline in tests");
-    }
-};
-OfflineHttps offline;  // outlives every App and its upload thread
-
 Event down(int scan) { return {Event::Key, scan, true, true}; }
 Event up(int scan) { return {Event::Key, scan, false, true}; }
+
+// Picture reports go nowhere: these tests check what the run hands the recorder, not the upload.
+std::shared_ptr<diagnostics::Recorder> offline_recorder(const core::Clock& clock) {
+    return std::make_shared<diagnostics::Recorder>(
+        [](const core::Json&) -> core::Json { throw std::runtime_error("offline in tests"); }, clock);
+}
 
 class FishingLoop : public ::testing::Test {
 protected:
@@ -57,25 +53,40 @@ protected:
                                            std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
+        top = tk::Widget(*in, "." + in->unique_name("fishloop"));
+        in->call({"toplevel", top.path()});
         os.set_own_pid(OUR_PID);
         os.add_window(GAME, 4242, {0, 0, 1920, 1080});
         os.add_window(OURS, OUR_PID, {0, 0, 800, 600});
         scene(std::nullopt, std::nullopt);
-        bot::App::Options options;
-        options.root_path = in->unique_name(".fishloop");
-        options.service = std::make_shared<service_client::Client>(
-            offline, "https://offline.invalid", [] { return service_client::Identity{}; });
-        app = std::make_unique<bot::App>(os, *in, dialogs, clock, dir, options);
-        app->tick_timer.cancel();  // the test drives the ticks itself
-        os.clear_events();
+        remake(offline_recorder(clock));
     }
     void TearDown() override {
-        if (app) {
-            app->tick_timer.cancel();
-            app->root.destroy();
-            app.reset();
-        }
+        run.reset();
+        recorder.reset();
+        if (top) top.destroy();
         if (!dir.empty()) fs::remove_all(dir);
+    }
+
+    // A new run over the fields below, with this recorder (null: none); its own first round
+    // is never armed, since the test drives the rounds itself.
+    void remake(std::shared_ptr<diagnostics::Recorder> r) {
+        run.reset();
+        recorder = std::move(r);
+        const bot::Box strip = bot::default_roi(0, 0, 1920, 1080);
+        run = std::make_unique<bot::FishingRun>(
+            bot::FishingHost{top, os, clock, dpi_ok, {1920, 1080}, [this] { return choices; },
+                             [this] { return updating; }, [this] { return auto_skill_busy; },
+                             [this] { return food_busy; }, [this] { return ctrl_busy; },
+                             [this] { return preview_shown; },
+                             [this](const std::string& text) { status = text; },
+                             [this](const std::string& text) { report = text; },
+                             [this](const cv::Mat& picture) {
+                                 previews.push_back(picture.clone());
+                             },
+                             [this](const Rect& area) { areas_shown.push_back(area); }},
+            dir, recorder, Rect{strip.x, strip.y, strip.width, strip.height});
+        os.clear_events();
     }
 
     // The game's client area at (0, 0) showing the rail with bar and fish at these fractions
@@ -92,12 +103,11 @@ protected:
     // One round; every round, whichever way it ends, arms the next one.
     void tick(double dt = 0.01) {
         clock.advance(dt);
-        app->tick();
-        EXPECT_TRUE(app->tick_timer.pending());
-        app->tick_timer.cancel();
+        run->tick();
+        EXPECT_TRUE(run->armed());
     }
 
-    // F9 pressed for one tick, then let go.
+    // F9 pressed for one round, then let go.
     void press_f9() {
         os.set_key(platform::VirtualKey::F9, true);
         tick();
@@ -106,32 +116,46 @@ protected:
 
     // Play mode (or preview), countdown run out on the game window.
     void start_playing(bool quota = false, bool preview = false) {
-        app->preview_only.set(preview);
-        app->protect_quota.set(quota);
+        choices.preview_only = preview;
+        choices.protect_quota = quota;
         press_f9();
-        ASSERT_NE(app->start_at, 0);
+        ASSERT_NE(run->fields().start_at, 0);
         os.set_foreground(GAME);
         clock.advance(3.0);
         tick();
-        ASSERT_TRUE(app->running) << app->status.get();
+        ASSERT_TRUE(run->fields().running) << status;
         os.clear_events();
     }
 
+    const bot::FishingRun::Fields& fields() const { return run->fields(); }
     std::string log_text(const char* name) { return core::read_file(dir / name).value_or(""); }
 
     tk::Interp* in = nullptr;
+    tk::Widget top;
     platform::fake::FakePlatform os;
     core::FakeClock clock;
-    tk::FakeDialogs dialogs;
     fs::path dir;
-    std::unique_ptr<bot::App> app;
+    // What the run reads of the window, and what it shows there.
+    bool dpi_ok = true;
+    bot::FishingChoices choices;
+    bool updating = false;
+    bool auto_skill_busy = false;
+    bool food_busy = false;
+    bool ctrl_busy = false;
+    bool preview_shown = true;
+    std::string status;
+    std::string report;
+    std::vector<cv::Mat> previews;
+    std::vector<Rect> areas_shown;
+    std::shared_ptr<diagnostics::Recorder> recorder;
+    std::unique_ptr<bot::FishingRun> run;
 };
 
 TEST_F(FishingLoop, KeysAreLoggedOnlyWhenAcceptedAndRefusalsRaiseTheirTexts) {
-    app->key(A, true);
+    run->key(A, true);
     os.refuse_next();
     try {
-        app->key(A, false);
+        run->key(A, false);
         FAIL() << "a refused key must raise";
     } catch (const bot::InputRefused& e) {
         EXPECT_STREQ(e.what(), bot::KEY_REFUSED);
@@ -139,120 +163,129 @@ TEST_F(FishingLoop, KeysAreLoggedOnlyWhenAcceptedAndRefusalsRaiseTheirTexts) {
     const std::string log = log_text("input_events.jsonl");
     EXPECT_NE(log.find("\"key\": \"A\", \"down\": true}\r\n"), std::string::npos);
     EXPECT_EQ(log.find("\"down\": false"), std::string::npos);
-
-    app->item_key(29, true);
-    app->mouse_left(true);
-    EXPECT_EQ(log_text("input_events.jsonl"), log);  // item keys and clicks are not logged
-    os.refuse_next(2);
-    EXPECT_THROW(try { app->item_key(29, false); } catch (const bot::InputRefused& e) {
-        EXPECT_STREQ(e.what(), bot::ITEM_KEY_REFUSED);
-        throw;
-    }, bot::InputRefused);
-    EXPECT_THROW(try { app->mouse_left(false); } catch (const bot::InputRefused& e) {
-        EXPECT_STREQ(e.what(), bot::MOUSE_REFUSED);
-        throw;
-    }, bot::InputRefused);
 }
 
 TEST_F(FishingLoop, DirectionHoldsOneSteeringKeyAndSwitchesUpBeforeDown) {
-    const double before = app->released_since;
-    app->direction(std::nullopt);
+    const double before = fields().released_since;
+    run->direction(std::nullopt);
     EXPECT_TRUE(os.events().empty());
-    app->direction(A);
-    app->direction(A);
+    run->direction(A);
+    run->direction(A);
     clock.advance(0.5);
-    app->direction(D);
+    run->direction(D);
     EXPECT_EQ(os.events(), (std::vector<Event>{down(A), up(A), down(D)}));
-    EXPECT_EQ(app->held, D);
-    EXPECT_EQ(app->released_since, before + 0.5);
+    EXPECT_EQ(fields().held, D);
+    EXPECT_EQ(fields().released_since, before + 0.5);
 
     // A refused key-down leaves nothing held.
     os.refuse_scan(A);
-    EXPECT_THROW(app->direction(A), bot::InputRefused);
-    EXPECT_FALSE(app->held);
+    EXPECT_THROW(run->direction(A), bot::InputRefused);
+    EXPECT_FALSE(fields().held);
 }
 
+// The keys are held by real rounds: Space at a checkpoint, then, while it is still down, the
+// badge's W and the steering D; later Auto E's E.
 TEST_F(FishingLoop, ReleaseTriesEveryKeyAndRaisesTheFirstRefusal) {
-    app->key(W, true);
-    app->prompt_held = W;
-    app->prompt_until = 5;
-    app->direction(D);
-    app->key(SPACE, true);
-    app->space_until = 5;
-    app->key(E, true);
-    app->e_until = 5;
-    os.clear_events();
+    start_playing();
+    scene(0.5, 0.5, true);
+    for (int i = 0; i < 20 && !os.held(SPACE); ++i) tick();
+    ASSERT_TRUE(os.held(SPACE)) << status;
+    scene(0.5, 0.75, true, 'W');
+    bool three = false;
+    for (int i = 0; i < 7 && !three; ++i) {
+        tick(0.005);
+        three = os.held(W) && os.held(D) && os.held(SPACE);
+    }
+    ASSERT_TRUE(three) << status;
 
     os.refuse_scan(W);
     os.refuse_scan(SPACE);
-    try {
-        app->release();
-        FAIL() << "release must pass the refusal on";
-    } catch (const bot::InputRefused&) {
-    }
-    // D and E went up; W and Space stay marked held for the next try.
+    EXPECT_THROW(run->release_all(), bot::InputRefused);
+    // D went up; W and Space stay marked held for the next try.
     EXPECT_EQ(os.held_keys(), (std::set<int>{W, SPACE}));
-    EXPECT_EQ(app->prompt_held, W);
-    EXPECT_FALSE(app->held);
-    EXPECT_NE(app->space_until, 0);
-    EXPECT_EQ(app->e_until, 0);
+    EXPECT_EQ(fields().prompt_held, W);
+    EXPECT_FALSE(fields().held);
+    EXPECT_NE(fields().space_until, 0);
 
     os.accept_all();
-    app->release();
+    run->release_all();
     EXPECT_TRUE(os.held_keys().empty());
-    EXPECT_FALSE(app->prompt_held);
-    EXPECT_EQ(app->space_until, 0);
+    EXPECT_FALSE(fields().prompt_held);
+    EXPECT_EQ(fields().space_until, 0);
     os.clear_events();
-    app->release();
+    run->release_all();
     EXPECT_TRUE(os.events().empty());
+
+    scene(std::nullopt, std::nullopt);
+    for (int i = 0; i < 300 && !os.held(E); ++i) tick();
+    ASSERT_TRUE(os.held(E)) << status;
+    os.refuse_scan(E);
+    EXPECT_THROW(run->release_all(), bot::InputRefused);
+    EXPECT_NE(fields().e_until, 0);
+    os.accept_all();
+    run->release_all();
+    EXPECT_TRUE(os.held_keys().empty());
+    EXPECT_EQ(fields().e_until, 0);
 }
 
 TEST_F(FishingLoop, BoundsFollowTheGameWindowAndItsDpi) {
-    app->game = GAME;
-    EXPECT_EQ(app->bounds(), (Rect{388, 600, 1144, 52}));
-    EXPECT_EQ(app->roi[0].get(), "388");
+    start_playing();
+    EXPECT_EQ(run->bounds(), (Rect{388, 600, 1144, 52}));
+    EXPECT_TRUE(areas_shown.empty()) << "the strip of the screen was shown already";
 
-    app->dpi_ok = false;
+    dpi_ok = false;
+    remake(nullptr);
+    start_playing();
     os.window(GAME).client = {100, 50, 1280, 720};
     os.window(GAME).dpi = 144;
-    EXPECT_EQ(app->bounds(), (Rect{538, 675, 1144, 52}));
-    EXPECT_EQ(app->window_abs, (Rect{150, 75, 1920, 1080}));
-    EXPECT_EQ(app->last_client_rect, (std::pair{1280, 720}));
-    EXPECT_EQ(app->dpi_scale, 1.5);
+    EXPECT_EQ(run->bounds(), (Rect{538, 675, 1144, 52}));
+    EXPECT_EQ(areas_shown, (std::vector<Rect>{{538, 675, 1144, 52}}));
+    EXPECT_EQ(fields().window_abs, (Rect{150, 75, 1920, 1080}));
+    EXPECT_EQ(fields().last_client_rect, (std::pair{1280, 720}));
+    EXPECT_EQ(fields().dpi_scale, 1.5);
+    EXPECT_EQ(run->bounds(), (Rect{538, 675, 1144, 52}));
+    EXPECT_EQ(areas_shown.size(), 1u) << "an area that did not move is not shown again";
 
     os.window(GAME).client = {0, 0, 639, 1080};
     try {
-        app->bounds();
+        run->bounds();
         FAIL();
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), bot::WINDOW_TOO_SMALL);
     }
-    EXPECT_EQ(app->roi[0].get(), "538");  // nothing changed
+    EXPECT_EQ(fields().roi, (Rect{538, 675, 1144, 52}));  // nothing changed
+    EXPECT_EQ(areas_shown.size(), 1u);
     os.close_window(GAME);
     try {
-        app->bounds();
+        run->bounds();
         FAIL();
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), bot::WINDOW_UNREADABLE);
     }
 
-    // The user's own area is read as it stands.
-    app->lock_roi.set(false);
-    const char* own[] = {"10", "10", "99", "20"};
-    for (int i = 0; i < 4; ++i) app->roi[i].set(own[i]);
-    EXPECT_THROW(app->bounds(), std::exception);
-    app->roi[2].set("100");
-    EXPECT_EQ(app->bounds(), (Rect{10, 10, 100, 20}));
-    EXPECT_EQ(app->debug_rail({0, 0, 1920, 1080}), (Rect{10, 10, 100, 20}));
+    // The user's own area is taken as it stands, checked for its size.
+    choices.lock_roi = false;
+    run->set_area({10, 10, 99, 20});
+    try {
+        run->bounds();
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), bot::AREA_TOO_SMALL);
+    }
+    run->set_area({10, 10, 100, 20});
+    EXPECT_EQ(run->bounds(), (Rect{10, 10, 100, 20}));
+    EXPECT_EQ(areas_shown.back(), (Rect{10, 10, 100, 20}));
+    EXPECT_EQ(run->rail({0, 0, 1920, 1080}), (Rect{10, 10, 100, 20}));
+    EXPECT_EQ(run->grabbed({0, 0, 1920, 1080}), (Rect{10, 10 - 3 * 20, 100, 4 * 20}));
 }
 
 TEST_F(FishingLoop, AReacquiredStripFollowsTheWindowWhenItMoves) {
-    app->game = GAME;
-    app->bounds();
+    start_playing();
+    run->bounds();
     scene(0.3, 0.3);
-    app->attempt_recovery();
-    ASSERT_TRUE(app->recovered_roi);
-    const Rect first = app->bounds();
+    run->attempt_recovery();
+    ASSERT_TRUE(fields().recovered_roi);
+    const Rect first = run->bounds();
     const std::string record = log_text("recovery_events.jsonl");
     EXPECT_NE(record.find("\"window_wh\": [1920, 1080], \"found_bar_xywh\": ["), std::string::npos) << record;
     EXPECT_NE(record.find("\"new_roi\": [" + std::to_string(first.left) + ", " + std::to_string(first.top) +
@@ -261,70 +294,80 @@ TEST_F(FishingLoop, AReacquiredStripFollowsTheWindowWhenItMoves) {
         << record;
 
     os.window(GAME).client = {100, 40, 1920, 1080};
-    const Rect moved = app->bounds();
+    const Rect moved = run->bounds();
     EXPECT_EQ(moved, (Rect{first.left + 100, first.top + 40, 1144, 52}));
-    EXPECT_EQ(app->debug_rail({10, 20, 1920, 1080}), (Rect{first.left + 10, first.top + 20, 1144, 52}));
+    EXPECT_EQ(areas_shown.back(), moved);
+    EXPECT_EQ(run->rail({10, 20, 1920, 1080}), (Rect{first.left + 10, first.top + 20, 1144, 52}));
 
-    // Nothing of the expected size: logged with a null bar, the strip stays.
-    app->recovered_roi.reset();
+    // A stop forgets the strip. Nothing of the expected size: logged with a null bar.
+    run->stop();
+    EXPECT_FALSE(fields().recovered_roi);
     scene(std::nullopt, std::nullopt);
-    app->attempt_recovery();
-    EXPECT_FALSE(app->recovered_roi);
+    run->attempt_recovery();
+    EXPECT_FALSE(fields().recovered_roi);
     EXPECT_NE(log_text("recovery_events.jsonl").find("\"found_bar_xywh\": null}\r\n"), std::string::npos);
 }
 
 TEST_F(FishingLoop, StartChecksTheAreaWritesConfigAndCountsDown) {
-    app->lock_roi.set(false);
-    const char* tiny[] = {"0", "0", "99", "40"};
-    for (int i = 0; i < 4; ++i) app->roi[i].set(tiny[i]);
-    app->start();
-    EXPECT_EQ(app->status.get(), bot::AREA_TOO_SMALL);
-    EXPECT_EQ(app->start_at, 0);
+    choices.lock_roi = false;
+    run->set_area({0, 0, 99, 40});
+    run->start();
+    EXPECT_EQ(status, bot::AREA_TOO_SMALL);
+    EXPECT_EQ(fields().start_at, 0);
     EXPECT_FALSE(fs::exists(dir / "config.json"));
 
-    app->roi[2].set("1144");
-    app->preview();
-    EXPECT_EQ(app->status.get(), std::string(bot::PREVIEW_TEXT) + bot::COUNTDOWN_SUFFIX);
-    EXPECT_EQ(app->start_at, clock.monotonic() + 3);
+    run->set_area({0, 0, 1144, 40});
+    choices.preview_only = true;
+    run->start();
+    EXPECT_EQ(status, std::string(bot::PREVIEW_TEXT) + bot::COUNTDOWN_SUFFIX);
+    EXPECT_EQ(fields().start_at, clock.monotonic() + 3);
     EXPECT_EQ(*core::read_file(dir / "config.json"), "{\"roi\": [0, 0, 1144, 40], \"mode\": \"Auto\"}");
-    app->play();
-    EXPECT_EQ(app->status.get(), std::string(bot::PLAY_TEXT) + bot::COUNTDOWN_SUFFIX);
-    EXPECT_FALSE(app->preview_only.get());
-    app->updating = true;
-    app->stop();
-    app->start();
-    EXPECT_EQ(app->status.get(), bot::STOPPED_TEXT);
-    EXPECT_EQ(app->start_at, 0);
+    choices.preview_only = false;
+    choices.mode = "Advanced";
+    run->start();  // a new countdown, the old one stopped
+    EXPECT_EQ(status, std::string(bot::PLAY_TEXT) + bot::COUNTDOWN_SUFFIX);
+    EXPECT_EQ(*core::read_file(dir / "config.json"), "{\"roi\": [0, 0, 1144, 40], \"mode\": \"Advanced\"}");
+    updating = true;
+    run->stop();
+    run->start();
+    EXPECT_EQ(status, bot::STOPPED_TEXT);
+    EXPECT_EQ(fields().start_at, 0);
 }
 
-// With the update window open F9 does nothing at all: the hold-off texts of the other
-// features must not reach the status line either.
+// While another feature holds the game a start says why; with the update window open F9 does
+// nothing at all, and the hold-off texts must not reach the status line either.
 TEST_F(FishingLoop, F9WhileUpdatingChangesNothingWhateverHoldsTheGame) {
     struct Case {
         const char* holder;
-        std::function<void(bool)> hold;
+        bool* flag;
+        const char* refusal;
     };
     const Case cases[] = {
-        {"nothing", [](bool) {}},
-        {"a food/water item use", [&](bool on) { app->food->control.block_until = on ? clock.monotonic() + 15 : 0; }},
-        {"a held item key", [&](bool on) { app->food->held = on ? std::optional<int>(47) : std::nullopt; }},
-        {"an Auto Skill run", [&](bool on) { app->skill->running = on; }},
+        {"nothing", nullptr, nullptr},
+        {"food/water", &food_busy, bot::FOOD_BLOCKS_TEXT},
+        {"Auto Skill", &auto_skill_busy, bot::SKILL_BLOCKS_TEXT},
     };
     for (const auto& c : cases) {
-        c.hold(true);
-        app->updating = true;
-        app->status.set("update window open");
+        if (c.flag) {
+            *c.flag = true;
+            press_f9();
+            tick();
+            EXPECT_EQ(status, c.refusal) << c.holder;
+            EXPECT_EQ(fields().start_at, 0) << c.holder;
+        }
+        updating = true;
+        status = "update window open";
         press_f9();
         tick();  // F9 seen up before the next case presses it
-        EXPECT_EQ(app->status.get(), "update window open") << c.holder;
-        EXPECT_EQ(app->start_at, 0) << c.holder;
-        EXPECT_FALSE(app->running) << c.holder;
+        EXPECT_EQ(status, "update window open") << c.holder;
+        EXPECT_EQ(fields().start_at, 0) << c.holder;
+        EXPECT_FALSE(fields().running) << c.holder;
         EXPECT_FALSE(fs::exists(dir / "config.json")) << c.holder;
-        app->updating = false;
-        c.hold(false);
+        updating = false;
+        if (c.flag) *c.flag = false;
     }
     press_f9();  // once the window is gone F9 starts again
-    EXPECT_NE(app->start_at, 0);
+    EXPECT_NE(fields().start_at, 0);
 }
 
 TEST_F(FishingLoop, ACountdownEndingOnOurWindowOrOnNoneIsRefusedAndTheNextStartWorks) {
@@ -333,31 +376,31 @@ TEST_F(FishingLoop, ACountdownEndingOnOurWindowOrOnNoneIsRefusedAndTheNextStartW
         os.set_foreground(front);
         clock.advance(3.0);
         tick();
-        EXPECT_FALSE(app->running);
-        EXPECT_EQ(app->status.get(), bot::OWN_WINDOW_TEXT);
-        EXPECT_FALSE(app->game);
+        EXPECT_FALSE(fields().running);
+        EXPECT_EQ(status, bot::OWN_WINDOW_TEXT);
+        EXPECT_FALSE(fields().game);
     }
     // The game is minimised during a run: the tick fails, and the next start is not held
     // back by the stale handle.
     start_playing();
     os.window(GAME).client = {0, 0, 0, 0};
     tick();
-    EXPECT_FALSE(app->running);
-    EXPECT_EQ(app->status.get(), std::string("Error: ") + bot::WINDOW_TOO_SMALL);
-    EXPECT_FALSE(app->game);
+    EXPECT_FALSE(fields().running);
+    EXPECT_EQ(status, std::string("Error: ") + bot::WINDOW_TOO_SMALL);
+    EXPECT_FALSE(fields().game);
     press_f9();
-    EXPECT_EQ(app->status.get(), std::string(bot::PLAY_TEXT) + bot::COUNTDOWN_SUFFIX);
+    EXPECT_EQ(status, std::string(bot::PLAY_TEXT) + bot::COUNTDOWN_SUFFIX);
 }
 
 TEST_F(FishingLoop, F9TogglesOnceWhileHeldAndCtrlF9IsLeftToAutoSkill) {
     os.set_key(platform::VirtualKey::F9, true);
     for (int i = 0; i < 5; ++i) tick();
-    EXPECT_NE(app->start_at, 0);
+    EXPECT_NE(fields().start_at, 0);
     os.set_key(platform::VirtualKey::F9, false);
     tick();
     press_f9();  // during the countdown: cancels it
-    EXPECT_EQ(app->start_at, 0);
-    EXPECT_EQ(app->status.get(), bot::STOPPED_TEXT);
+    EXPECT_EQ(fields().start_at, 0);
+    EXPECT_EQ(status, bot::STOPPED_TEXT);
 
     for (const auto ctrl : {platform::VirtualKey::LeftCtrl, platform::VirtualKey::RightCtrl}) {
         os.set_key(ctrl, true);
@@ -367,19 +410,19 @@ TEST_F(FishingLoop, F9TogglesOnceWhileHeldAndCtrlF9IsLeftToAutoSkill) {
         tick();  // Ctrl let go before F9: still no start
         os.set_key(platform::VirtualKey::F9, false);
         tick();
-        EXPECT_EQ(app->start_at, 0);
+        EXPECT_EQ(fields().start_at, 0);
     }
 }
 
 TEST_F(FishingLoop, ShowStatusThrottlesButForgetsItsTextWhenTheStatusIsSetDirectly) {
-    app->show_status("one");
+    run->show_status("one");
     clock.advance(0.05);
-    app->show_status("two");
-    EXPECT_EQ(app->status.get(), "one");
+    run->show_status("two");
+    EXPECT_EQ(status, "one");
     clock.advance(1.0);
-    app->stop();
-    app->show_status("one");
-    EXPECT_EQ(app->status.get(), "one");
+    run->stop();
+    run->show_status("one");
+    EXPECT_EQ(status, "one");
 }
 
 TEST_F(FishingLoop, SteersTowardTheFishAndPulsesOverTheBar) {
@@ -387,9 +430,9 @@ TEST_F(FishingLoop, SteersTowardTheFishAndPulsesOverTheBar) {
     scene(0.5, 0.75);  // far right of the bar
     tick();
     tick();
-    EXPECT_EQ(app->held, D);
+    EXPECT_EQ(fields().held, D);
     EXPECT_EQ(os.events(), (std::vector<Event>{down(D)}));
-    EXPECT_NE(app->status.get().find("ACTIVE: "), std::string::npos);
+    EXPECT_NE(status.find("ACTIVE: "), std::string::npos);
 
     // Over the bar but off centre: pulses of 20 ms on, 25 ms off, in whole ticks (here of
     // 1/128 s, so no time falls on a boundary): 3 ticks down, 4 up.
@@ -404,7 +447,7 @@ TEST_F(FishingLoop, SteersTowardTheFishAndPulsesOverTheBar) {
     // Bar lost: the key goes up at once.
     scene(std::nullopt, std::nullopt);
     tick();
-    EXPECT_FALSE(app->held);
+    EXPECT_FALSE(fields().held);
     EXPECT_TRUE(os.held_keys().empty());
 }
 
@@ -418,7 +461,7 @@ TEST_F(FishingLoop, SpaceOncePerCheckpointWhenTheFishSitsStillInTheBar) {
         return n;
     };
     EXPECT_EQ(spaces(), 1);
-    EXPECT_TRUE(app->check_latched);
+    EXPECT_TRUE(fields().check_latched);
     EXPECT_FALSE(os.held(SPACE));  // 40 ms later it went up
     const std::string log = log_text("checkpoint_events.jsonl");
     EXPECT_NE(log.find("\"reason\": \"sent\", \"preview\": false"), std::string::npos) << log;
@@ -441,7 +484,7 @@ TEST_F(FishingLoop, APromptKeyIsPressedOncePerAppearanceForSixtyMilliseconds) {
     scene(0.5, 0.5, false, 'W');
     for (int i = 0; i < 15; ++i) tick();
     EXPECT_EQ(os.key_events(), (std::vector<Event>{down(W), up(W)}));
-    EXPECT_NE(app->status.get().find(" | ปุ่ม W"), std::string::npos);
+    EXPECT_NE(status.find(" | ปุ่ม W"), std::string::npos);
     // After a quarter second without it, the same letter counts as new.
     scene(0.5, 0.5);
     tick(0.3);
@@ -451,20 +494,20 @@ TEST_F(FishingLoop, APromptKeyIsPressedOncePerAppearanceForSixtyMilliseconds) {
 }
 
 TEST_F(FishingLoop, PreviewSendsNothingButLatches) {
-    app->preview_only.set(true);
+    choices.preview_only = true;
     press_f9();
     os.set_foreground(GAME);
     clock.advance(3.0);
     tick();
-    ASSERT_TRUE(app->running);
+    ASSERT_TRUE(fields().running);
     os.clear_events();
     scene(0.5, 0.8, true, 'E');
     for (int i = 0; i < 10; ++i) tick();
     scene(0.5, 0.5, true, 'E');
     for (int i = 0; i < 10; ++i) tick();
     EXPECT_TRUE(os.key_events().empty());
-    EXPECT_TRUE(app->check_latched);
-    EXPECT_EQ(app->status.get().rfind("PREVIEW: ", 0), 0u);
+    EXPECT_TRUE(fields().check_latched);
+    EXPECT_EQ(status.rfind("PREVIEW: ", 0), 0u);
 }
 
 TEST_F(FishingLoop, LostRailStopsForQuotaOrPressesAutoEUpToItsLimit) {
@@ -474,15 +517,15 @@ TEST_F(FishingLoop, LostRailStopsForQuotaOrPressesAutoEUpToItsLimit) {
     tick();
     scene(std::nullopt, std::nullopt);
     const double lost_at = clock.monotonic() + 0.01;
-    while (app->running && clock.monotonic() < lost_at + 2) tick();
+    while (fields().running && clock.monotonic() < lost_at + 2) tick();
     EXPECT_NEAR(clock.monotonic() - lost_at, 0.5, 0.011);
-    EXPECT_EQ(app->status.get(), bot::QUOTA_STOP_TEXT);
+    EXPECT_EQ(status, bot::QUOTA_STOP_TEXT);
     EXPECT_FALSE(os.held(E));
 
     // Without it: E after 1 s, again every 3 s, and the 4th due press stops the run.
     start_playing();
     int presses = 0;
-    for (int i = 0; i < 1100 && app->running; ++i) {
+    for (int i = 0; i < 1100 && fields().running; ++i) {
         tick();
         if (os.held(E)) {
             ++presses;
@@ -490,8 +533,8 @@ TEST_F(FishingLoop, LostRailStopsForQuotaOrPressesAutoEUpToItsLimit) {
         }
     }
     EXPECT_EQ(presses, 3);
-    EXPECT_FALSE(app->running);
-    EXPECT_EQ(app->status.get(), bot::auto_e_limit_text(3));
+    EXPECT_FALSE(fields().running);
+    EXPECT_EQ(status, bot::auto_e_limit_text(3));
 }
 
 TEST_F(FishingLoop, ARefusedKeyEndsTheRunWithEveryKeyUp) {
@@ -502,11 +545,11 @@ TEST_F(FishingLoop, ARefusedKeyEndsTheRunWithEveryKeyUp) {
     ASSERT_TRUE(os.held(D));
     os.refuse_scan(SPACE);
     scene(0.5, 0.5, true);
-    for (int i = 0; i < 20 && app->running; ++i) tick();
-    EXPECT_FALSE(app->running);
-    EXPECT_EQ(app->status.get(), std::string("Error: ") + bot::KEY_REFUSED);
+    for (int i = 0; i < 20 && fields().running; ++i) tick();
+    EXPECT_FALSE(fields().running);
+    EXPECT_EQ(status, std::string("Error: ") + bot::KEY_REFUSED);
     EXPECT_TRUE(os.held_keys().empty());
-    EXPECT_FALSE(app->busy());
+    EXPECT_FALSE(run->busy());
 }
 
 TEST_F(FishingLoop, AStalePictureGivesNoDirection) {
@@ -520,30 +563,32 @@ TEST_F(FishingLoop, AStalePictureGivesNoDirection) {
         return desktop(cv::Rect(b.x0, b.y0, b.width(), b.height())).clone();
     });
     for (int i = 0; i < 5; ++i) tick();
-    EXPECT_FALSE(app->held);
-    EXPECT_NE(app->status.get().find("ตรงปลาแล้ว"), std::string::npos) << app->status.get();
+    EXPECT_FALSE(fields().held);
+    EXPECT_NE(status.find("ตรงปลาแล้ว"), std::string::npos) << status;
 }
 
 TEST_F(FishingLoop, PreviewIsDrawnAtMostEveryTwelfthOfASecondAndOnlyWhenSeen) {
     start_playing();
     scene(0.5, 0.6);
     tick();
-    ASSERT_TRUE(app->photo);
-    EXPECT_EQ(app->photo->width(), 750);
-    EXPECT_EQ(app->photo->height(), 34);
-    const double drawn = app->last_preview;
+    ASSERT_EQ(previews.size(), 1u);
+    EXPECT_EQ(previews[0].cols, 750);
+    EXPECT_EQ(previews[0].rows, 34);
+    const double drawn = fields().last_preview;
     for (int i = 0; i < 11; ++i) tick();  // 0.11 s
-    EXPECT_EQ(app->last_preview, drawn);
+    EXPECT_EQ(fields().last_preview, drawn);
+    EXPECT_EQ(previews.size(), 1u);
     tick();
     tick();  // 0.13 s
-    EXPECT_GT(app->last_preview, drawn);
+    EXPECT_GT(fields().last_preview, drawn);
+    EXPECT_EQ(previews.size(), 2u);
 
-    // Another tab in front: the picture is left as it was.
-    app->notebook.call({"select", app->pages[1]->frame().path()});
-    const double before = app->last_preview;
+    // Not to be seen (another tab in front, say): the picture is left as it was.
+    preview_shown = false;
+    const double before = fields().last_preview;
     for (int i = 0; i < 20; ++i) tick();
-    EXPECT_EQ(app->last_preview, before);
-    EXPECT_FALSE(app->preview_visible());
+    EXPECT_EQ(fields().last_preview, before);
+    EXPECT_EQ(previews.size(), 2u);
 }
 
 TEST_F(FishingLoop, ABlankGrabNeverPressesEAndAMarkerAloneCountsAsSeen) {
@@ -552,16 +597,16 @@ TEST_F(FishingLoop, ABlankGrabNeverPressesEAndAMarkerAloneCountsAsSeen) {
     os.set_desktop(black);
     for (int i = 0; i < 200; ++i) tick();
     EXPECT_TRUE(os.key_events().empty());
-    EXPECT_EQ(app->status.get(), std::string("ACTIVE: ") + bot::BLANK_TEXT);
+    EXPECT_EQ(status, std::string("ACTIVE: ") + bot::BLANK_TEXT);
 
     scene(std::nullopt, std::nullopt, true);  // the marker with no bar and no fish
     for (int i = 0; i < 200; ++i) tick();
     EXPECT_TRUE(os.key_events().empty());
-    EXPECT_FALSE(app->missing_since);
+    EXPECT_FALSE(fields().missing_since);
 
     scene(0.5, std::nullopt, true);  // the SPACE label hides the fish
     for (int i = 0; i < 20; ++i) tick();
-    EXPECT_EQ(app->status.get(),
+    EXPECT_EQ(status,
               std::string("ACTIVE: ") + bot::HIDDEN_FISH_TEXT + bot::WAIT_SPACE_TEXT + " | CHECKPOINT");
 }
 
@@ -571,11 +616,11 @@ TEST_F(FishingLoop, WithConsentEachRoundsGrabGoesToTheRecorderWithItsRecord) {
     start_playing();
     scene(0.5, 0.5, false, 'W');
     tick();
-    EXPECT_TRUE(app->recorder->frames().empty()) << "no consent, nothing kept";
-    app->recorder->consent(true);
+    EXPECT_TRUE(recorder->frames().empty()) << "no consent, nothing kept";
+    recorder->consent(true);
     tick();  // the same badge still shown: its key went out a round ago
-    ASSERT_EQ(app->recorder->frames().size(), 1u);
-    const auto& kept = *app->recorder->frames().back();
+    ASSERT_EQ(recorder->frames().size(), 1u);
+    const auto& kept = *recorder->frames().back();
     // The grab holds the strip and the prompt band three strip heights above it, shrunk.
     EXPECT_EQ(kept.picture.cols, 960);
     EXPECT_EQ(kept.picture.rows, static_cast<int>(std::lround(52 * 4 * 960.0 / 1144)));
@@ -596,7 +641,7 @@ TEST_F(FishingLoop, WithConsentEachRoundsGrabGoesToTheRecorderWithItsRecord) {
     // Without a rail the prompt reader's fields are absent.
     scene(std::nullopt, std::nullopt);
     tick(0.3);
-    EXPECT_EQ(app->recorder->frames().back()->meta.begin().key(), "label");
+    EXPECT_EQ(recorder->frames().back()->meta.begin().key(), "label");
 }
 
 // The recorder's clock, made to fail inside observe: its first call there.
@@ -613,26 +658,26 @@ struct FailingClock : core::Clock {
 
 TEST_F(FishingLoop, ARecorderThatRaisesIsShownInTheReportBoxAndTheRoundGoesOn) {
     FailingClock failing(clock);
-    app->recorder = std::make_shared<diagnostics::Recorder>(
-        [](const core::Json&) -> core::Json { throw std::runtime_error("offline in tests"); }, failing);
-    app->recorder->consent(true);
+    remake(offline_recorder(failing));
+    recorder->consent(true);
     start_playing(false, true);  // preview: no game key reaches the recorder, only frames do
-    const std::string before = app->status.get();
-    const std::size_t kept = app->recorder->frames().size();
+    const std::string before = status;
+    const std::size_t kept = recorder->frames().size();
     scene(0.5, 0.5);
     failing.fail = true;
     tick(0.3);
     failing.fail = false;
-    EXPECT_EQ(app->diagnostic_status.get(), "เก็บภาพรายงานไม่ได้: หน่วยความจำไม่พอ");
-    EXPECT_EQ(app->recorder->frames().size(), kept);
+    EXPECT_EQ(report, "เก็บภาพรายงานไม่ได้: หน่วยความจำไม่พอ");
+    EXPECT_EQ(recorder->frames().size(), kept);
     // The same round still shows its status line and its preview, and fishing goes on.
-    EXPECT_TRUE(app->running);
-    EXPECT_NE(app->status.get(), before);
-    EXPECT_EQ(app->status.get().rfind("PREVIEW: ", 0), 0u) << app->status.get();
-    EXPECT_EQ(app->last_preview, clock.monotonic());
+    EXPECT_TRUE(fields().running);
+    EXPECT_NE(status, before);
+    EXPECT_EQ(status.rfind("PREVIEW: ", 0), 0u) << status;
+    EXPECT_EQ(fields().last_preview, clock.monotonic());
     tick(0.3);
-    EXPECT_EQ(app->recorder->frames().size(), kept + 1);
-    app->recorder.reset();  // it holds the clock of this test
+    EXPECT_EQ(recorder->frames().size(), kept + 1);
+    run.reset();
+    recorder.reset();  // it holds the clock of this test
 }
 
 // Each question to the window system is a trip to the server or the kernel: a round asks
@@ -640,7 +685,7 @@ TEST_F(FishingLoop, ARecorderThatRaisesIsShownInTheReportBoxAndTheRoundGoesOn) {
 TEST_F(FishingLoop, TheWindowInFrontIsAskedOnceARound) {
     scene(0.5, 0.5);
     press_f9();
-    ASSERT_NE(app->start_at, 0);
+    ASSERT_NE(fields().start_at, 0);
     os.set_foreground(GAME);
     clock.advance(3.0);
     const struct {
@@ -656,7 +701,7 @@ TEST_F(FishingLoop, TheWindowInFrontIsAskedOnceARound) {
         const int asked = os.foreground_asks();
         tick();
         EXPECT_EQ(os.foreground_asks() - asked, 1) << r.round;
-        EXPECT_TRUE(app->running) << r.round << ": " << app->status.get();
+        EXPECT_TRUE(fields().running) << r.round << ": " << status;
     }
     os.set_key(platform::VirtualKey::F10, false);
 }
@@ -671,50 +716,48 @@ TEST_F(FishingLoop, F10AsksForAReportOnlyWithConsentAndItsTextShowsNextRound) {
         tick();
     };
     press_f10();
-    EXPECT_EQ(app->diagnostic_status.get(), bot::F10_NO_CONSENT_TEXT);
+    EXPECT_EQ(report, bot::F10_NO_CONSENT_TEXT);
 
-    app->recorder->consent(true);
+    recorder->consent(true);
     tick(0.3);
     press_f10();
-    EXPECT_TRUE(app->recorder->pending());
-    EXPECT_EQ(app->diagnostic_status.get(), diagnostics::COLLECTING_TEXT);
+    EXPECT_TRUE(recorder->pending());
+    EXPECT_EQ(report, diagnostics::COLLECTING_TEXT);
     press_f10();  // within 60 s: refused, and said so
-    EXPECT_EQ(app->diagnostic_status.get(), diagnostics::SPACING_TEXT);
+    EXPECT_EQ(report, diagnostics::SPACING_TEXT);
 
     // Another window in front: F10 does nothing.
-    app->diagnostic_status.set("");
+    report.clear();
     os.set_foreground(OURS);
     os.set_key(platform::VirtualKey::F10, true);
     tick();
-    EXPECT_EQ(app->diagnostic_status.get(), "");
+    EXPECT_EQ(report, "");
 }
 
 TEST_F(FishingLoop, GameKeysReachTheRecorderRefusedOnesTooAndAStopEndsItsRound) {
-    app->recorder->consent(true);
+    recorder->consent(true);
     start_playing();
     scene(0.5, 0.5);
     tick(0.3);
-    ASSERT_FALSE(app->recorder->frames().empty());
-    app->key(A, true);
+    ASSERT_FALSE(recorder->frames().empty());
+    run->key(A, true);
     os.refuse_next();
-    EXPECT_THROW(app->key(A, false), bot::InputRefused);
-    ASSERT_GE(app->recorder->events().size(), 2u);
-    const auto& events = app->recorder->events();
+    EXPECT_THROW(run->key(A, false), bot::InputRefused);
+    ASSERT_GE(recorder->events().size(), 2u);
+    const auto& events = recorder->events();
     EXPECT_EQ(events[events.size() - 2]["accepted_by_windows"], true);
     EXPECT_EQ(events.back()["accepted_by_windows"], false);
     EXPECT_EQ(events.back()["key"], "A");
-    app->item_key(45, true);  // item keys are not the recorder's
-    EXPECT_EQ(app->recorder->events().back()["key"], "A");
 
-    app->stop();
-    EXPECT_TRUE(app->recorder->frames().empty());
-    EXPECT_FALSE(app->recorder->events().empty());
+    run->stop();
+    EXPECT_TRUE(recorder->frames().empty());
+    EXPECT_FALSE(recorder->events().empty());
 }
 
 TEST_F(FishingLoop, AFailingUploadIsShownInTheReportBoxAndFishingGoesOn) {
-    app->recorder = std::make_shared<diagnostics::Recorder>(
-        [](const core::Json&) -> core::Json { throw std::runtime_error("เซิร์ฟเวอร์ตอบ HTTP 500"); }, clock);
-    app->recorder->consent(true);
+    remake(std::make_shared<diagnostics::Recorder>(
+        [](const core::Json&) -> core::Json { throw std::runtime_error("เซิร์ฟเวอร์ตอบ HTTP 500"); }, clock));
+    recorder->consent(true);
     start_playing();
     scene(0.5, 0.5);
     tick(0.3);
@@ -725,9 +768,9 @@ TEST_F(FishingLoop, AFailingUploadIsShownInTheReportBoxAndFishingGoesOn) {
     const std::string failed = std::string(diagnostics::FAILED_TEXT) + "เซิร์ฟเวอร์ตอบ HTTP 500";
     // The worker answers on its own thread; the rounds go on meanwhile (bounded).
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (app->diagnostic_status.get() != failed && std::chrono::steady_clock::now() < until) tick();
-    EXPECT_EQ(app->diagnostic_status.get(), failed);
-    EXPECT_TRUE(app->running);
+    while (report != failed && std::chrono::steady_clock::now() < until) tick();
+    EXPECT_EQ(report, failed);
+    EXPECT_TRUE(fields().running);
 }
 
 // The loop against the minigame itself on the in-memory screen, on the fake clock: each
@@ -752,7 +795,7 @@ protected:
         double next_frame = 0;
         std::deque<std::pair<double, cv::Mat>> frames;  // drawn, not yet on screen
         std::size_t sent = 0;
-        for (int i = 0; i < 3000 && app->running; ++i) {
+        for (int i = 0; i < 3000 && fields().running; ++i) {
             clock.advance(tick + jitter(rng));
             const double t = clock.monotonic() - t0;
             game.advance(t);
@@ -769,8 +812,7 @@ protected:
                 shown = true;
             }
             if (shown) game.frame_shown(t);
-            app->tick();
-            app->tick_timer.cancel();
+            run->tick();
             for (const auto& events = os.events(); sent < events.size(); ++sent)
                 if (events[sent].kind == Event::Key) game.key(events[sent].scan, events[sent].down, t);
         }
@@ -782,8 +824,8 @@ protected:
 // safe, so its marker passed without a Space.
 TEST_F(ClosedLoop, EveryMarkerGetsOneSpaceAndEveryBadgeItsKey) {
     const minigame::Game game = play(7, 0.012, 0.01);
-    EXPECT_FALSE(app->running);
-    EXPECT_EQ(app->status.get(), bot::QUOTA_STOP_TEXT);
+    EXPECT_FALSE(fields().running);
+    EXPECT_EQ(status, bot::QUOTA_STOP_TEXT);
     EXPECT_EQ(game.round(), 1);
     EXPECT_TRUE(os.held_keys().empty());
     ASSERT_FALSE(game.checkpoints().empty());

@@ -61,13 +61,11 @@ TEST(CaptureArea, MeasureScalesOnlyWhenNotDpiAwareAndChecksTheSizeBeforeScaling)
         EXPECT_EQ(error_of([&] { bot::measure_client(r, true, {}); }), bot::WINDOW_TOO_SMALL);
 }
 
-TEST(CaptureArea, ReadAreaNeedsWholeNumbersAndAtLeast100By15) {
-    EXPECT_EQ(bot::read_area({"10", "10", "100", "15"}), (Rect{10, 10, 100, 15}));
-    EXPECT_EQ(bot::read_area({" -5", "+7", "1144", "52 "}), (Rect{-5, 7, 1144, 52}));
-    EXPECT_EQ(error_of([] { bot::read_area({"10", "10", "99", "20"}); }), bot::AREA_TOO_SMALL);
-    EXPECT_EQ(error_of([] { bot::read_area({"10", "10", "100", "14"}); }), bot::AREA_TOO_SMALL);
-    for (const char* bad : {"", "1.5", "abc", "1e3", "99999999999"})
-        EXPECT_EQ(error_of([&] { bot::read_area({bad, "10", "100", "20"}); }), bot::AREA_NOT_NUMBERS) << bad;
+TEST(CaptureArea, AnAreaMustBeAtLeast100By15) {
+    EXPECT_EQ(bot::checked_area({10, 10, 100, 15}), (Rect{10, 10, 100, 15}));
+    EXPECT_EQ(bot::checked_area({-5, 7, 1144, 52}), (Rect{-5, 7, 1144, 52}));
+    EXPECT_EQ(error_of([] { bot::checked_area({10, 10, 99, 20}); }), bot::AREA_TOO_SMALL);
+    EXPECT_EQ(error_of([] { bot::checked_area({10, 10, 100, 14}); }), bot::AREA_TOO_SMALL);
 }
 
 TEST(CaptureArea, GrabCoversTheStripAndThreeStripHeightsAboveIt) {

@@ -42,8 +42,8 @@ TEST_F(OverlayWiring, OverlaysReadEachTabsStateAndAreas) {
     bot::App& a = make();
     os.add_window(7, 4242, {0, 0, 1920, 1080});
     os.set_foreground(7);
-    a.game = 7;
-    a.status.set("Stopped — keys released");
+    a.fishing->stop();  // its status line: "Stopped — keys released"
+    a.food->target = 7;  // the game in front: the overlay shows
     a.food->status.set("อาหาร/น้ำ: พร้อม");
     a.skill->preview.set(true);
     a.skill->running = true;
@@ -56,7 +56,7 @@ TEST_F(OverlayWiring, OverlaysReadEachTabsStateAndAreas) {
     a.skill->running = false;
 
     // The Auto Skill tab's game in front shows the overlay as well.
-    a.game.reset();
+    a.food->target.reset();
     os.add_window(8, 4343, {0, 0, 1280, 720});
     os.set_foreground(8);
     a.overlay->tick();
@@ -83,13 +83,12 @@ TEST_F(OverlayWiring, OverlaysReadEachTabsStateAndAreas) {
 TEST_F(OverlayWiring, StatusLinesNeverCoverTheAreaTheFishingLoopGrabs) {
     bot::App& a = make();
     os.add_window(7, 4242, {200, 150, 1280, 720});
-    os.set_foreground(7);
-    a.game = 7;
-    a.status.set(std::string(300, 'x'));  // long lines: the tallest window
+    fish_on(a);
+    a.fishing->say(std::string(300, 'x'));  // long lines: the tallest window
     a.overlay->tick();
     const platform::fake::Overlay& shown = *os.overlay(a.overlay->hwnd());
     ASSERT_TRUE(shown.visible);
-    const platform::Box grabbed = bot::grab_box(a.debug_rail({200, 150, 1280, 720}));
+    const platform::Box grabbed = bot::grab_box(a.fishing->rail({200, 150, 1280, 720}));
     const platform::Rect& r = *shown.placed;
     const bool apart = r.left >= grabbed.x1 || r.left + r.width <= grabbed.x0 || r.top >= grabbed.y1 ||
                        r.top + r.height <= grabbed.y0;

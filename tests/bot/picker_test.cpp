@@ -86,10 +86,12 @@ protected:
 
 TEST_F(PickerTest, WithTheStandardPositionOnItOnlySaysSo) {
     bot::App& a = make();
-    a.running = true;
+    os.add_window(7, 4242, {0, 0, 1920, 1080});
+    fish_on(a);
     a.select();
     EXPECT_EQ(a.status.get(), bot::ROI_LOCKED_TEXT);
-    EXPECT_TRUE(a.running);
+    EXPECT_TRUE(a.fishing->state().running);
+    a.fishing->stop();
     EXPECT_FALSE(a.picker());
     EXPECT_TRUE(a.root.winfo("ismapped").to_bool());
 }

@@ -64,7 +64,10 @@ protected:
     }
     void TearDown() override {
         if (app) {
-            app->tick_timer.cancel();
+            try {
+                app->fishing->close();
+            } catch (...) {
+            }
             try {
                 app->close();
             } catch (...) {
@@ -154,8 +157,8 @@ TEST_F(FoodEndToEnd, UsesEachItemAtItsLimitYieldsToFishingAndPausesAwayFromTheGa
     key(XK_F9, true);
     EXPECT_TRUE(run_until([&] { return app->status.get() == bot::FOOD_BLOCKS_TEXT; }, 5)) << app->status.get();
     key(XK_F9, false);
-    EXPECT_EQ(app->start_at, 0.0);
-    EXPECT_FALSE(app->running);
+    EXPECT_EQ(app->fishing->state().start_at, 0.0);
+    EXPECT_FALSE(app->fishing->state().running);
     ASSERT_TRUE(run_until([&] { return food.status.get() == food_water::MSG_ROSE; }, 20)) << food.status.get();
 
     // Another window in front: the watch pauses, and resumes on the game.

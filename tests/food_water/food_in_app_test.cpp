@@ -23,15 +23,15 @@ TEST_F(AppTest, TheFoodTabLivesOnItsPageAndKeepsFishingWaitingForAnItemUse) {
     os.set_foreground(7);
     a.lock_roi.set(true);
     food.control.block_until = clock.monotonic() + 15;
-    a.start();
+    a.fishing->start();
     EXPECT_EQ(a.status.get(), bot::FOOD_BLOCKS_TEXT);
-    EXPECT_EQ(a.start_at, 0.0);
+    EXPECT_EQ(a.fishing->state().start_at, 0.0);
     clock.advance(15);  // at the instant the block ends, fishing may start
-    a.start();
-    EXPECT_NE(a.start_at, 0.0) << a.status.get();
-    a.stop();
+    a.fishing->start();
+    EXPECT_NE(a.fishing->state().start_at, 0.0) << a.status.get();
+    a.fishing->stop();
     food.held = 47;  // a held item key blocks too
-    a.start();
+    a.fishing->start();
     EXPECT_EQ(a.status.get(), bot::FOOD_BLOCKS_TEXT);
 
     // The update button stops the watch first, letting go of its key.

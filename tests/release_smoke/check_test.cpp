@@ -55,7 +55,8 @@ TEST_F(SelfTest, AReleaseMissingAnIconFileFailsFirstWithItsMessage) {
         const char* what;
         std::vector<const char*> shipped;
     };
-    a.running = true;  // a later step fails too: the icons come first
+    os.add_window(7, 4242, {0, 0, 1920, 1080});
+    fish_on(a);  // a later step fails too: the icons come first
     for (const Case& c : {Case{"no icon", {}}, Case{"no picture icon", {"pelq.ico"}},
                           Case{"no Windows icon", {"pelq_icon.png"}}}) {
         ship(c.shipped);
@@ -66,16 +67,17 @@ TEST_F(SelfTest, AReleaseMissingAnIconFileFailsFirstWithItsMessage) {
             EXPECT_STREQ(e.what(), release_smoke::ICONS_MISSING) << c.what;
         }
     }
-    a.running = false;
+    a.fishing->stop();
     ship({"pelq.ico", "pelq_icon.png"});
     EXPECT_NO_THROW(release_smoke::check(a, env_with({}), {release}));
 }
 
 TEST_F(SelfTest, FailsWhileFishingRunsOrWithoutTheFont) {
     bot::App& a = make();
-    a.running = true;
+    os.add_window(7, 4242, {0, 0, 1920, 1080});
+    fish_on(a);
     EXPECT_THROW(release_smoke::check(a, env_with({})), release_smoke::SmokeFailure);
-    a.running = false;
+    a.fishing->stop();
     // A Windows folder without the font.
     EXPECT_THROW(release_smoke::check(a, env_with({{"SystemRoot", dir.string()}})), release_smoke::SmokeFailure);
 }

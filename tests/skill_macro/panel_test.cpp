@@ -141,9 +141,9 @@ TEST_F(PanelTest, GroupTablesSideBySideFrom1240PixelsStackedBelow) {
 TEST_F(PanelTest, FishingWaitsWhileAutoSkillCountsDown) {
     SkillPanel& t = tab();
     t.start_at = 5.0;
-    app->start();
+    app->fishing->start();
     EXPECT_EQ(app->status.get(), "ปิดโหมดสกิลอัตโนมัติก่อน (Ctrl+F9) จึงเริ่มตกปลาได้");
-    EXPECT_EQ(app->start_at, 0);
+    EXPECT_EQ(app->fishing->state().start_at, 0);
 }
 
 TEST_F(PanelTest, ClosingTheWindowClosesTheTab) {

@@ -96,7 +96,10 @@ protected:
     }
     void TearDown() override {
         if (app) {
-            app->tick_timer.cancel();
+            try {
+                app->fishing->close();
+            } catch (...) {
+            }
             if (app->skill) {
                 app->skill->close();
                 app->skill->tick_timer.cancel();

@@ -247,11 +247,11 @@ TEST_F(TabTest, TheRowPickerStoresItsAreaInTheTab) {
     XInput x;
     ASSERT_TRUE(x);
     SkillPanel& t = tab();
-    app->running = true;
+    app->fishing->start();  // its countdown holds the game as a run does
     t.select(Group::B);
     EXPECT_EQ(t.status.get(), FISHING_BUSY_PICK);
     EXPECT_TRUE(t.countdowns.empty());
-    app->running = false;
+    app->fishing->stop();
 
     save_rows(true, false);
     app->food->rois.set(food_water::Kind::food, {0.9, 0.1, 0.05, 0.03});
@@ -285,13 +285,12 @@ TEST_F(TabTest, TheRowPickerStoresItsAreaInTheTab) {
 // A countdown that ends while fishing runs, or with our own window in front, opens nothing.
 TEST_F(TabTest, ThePickersCountdownEndDecidesWhetherItOpens) {
     SkillPanel& t = tab();
-    app->tick_timer.cancel();  // the fishing loop would act on its own countdown
     t.select(Group::A);
-    app->start_at = 5;
+    app->fishing->start();  // the fake clock never reaches its end
     ASSERT_TRUE(waits_done());
     EXPECT_TRUE(t.pickers.empty());
     EXPECT_EQ(t.status.get(), pick_countdown_text(Group::A));
-    app->start_at = 0;
+    app->fishing->stop();
 
     t.select(Group::A);
     os.set_foreground(OURS);
