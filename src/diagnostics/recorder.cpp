@@ -200,7 +200,7 @@ void Recorder::flush(bool force) {
     const double from = job.trigger_monotonic - KEYS_BEFORE;
     for (const core::Json& e : events_)
         if (e.at("monotonic").get<double>() >= from) job.keys.push_back(e);
-    if (!shared_->jobs.put(std::move(job))) message(QUEUE_FULL_TEXT);
+    if (!shared_->jobs.try_put(std::move(job))) message(QUEUE_FULL_TEXT);
 }
 
 void Recorder::end_round() {
@@ -211,7 +211,7 @@ void Recorder::end_round() {
     sent_label_.reset();
 }
 
-void Recorder::message(const std::string& text) { shared_->messages.put(text); }
+void Recorder::message(const std::string& text) { shared_->messages.try_put(text); }
 
 void Recorder::work(std::shared_ptr<Shared> shared) {
     auto current = [&](const ReportJob& job) { return shared->enabled.load() && job.generation == shared->generation.load(); };
@@ -228,11 +228,11 @@ void Recorder::work(std::shared_ptr<Shared> shared) {
             const auto id = answer.find("id");
             if (id == answer.end() || !id->is_string()) throw std::runtime_error(NO_ID_TEXT);
             const std::u32string points = core::decode_utf8(id->get<std::string>());
-            shared->messages.put(SENT_TEXT + core::encode_utf8(points.substr(0, 8)));
+            shared->messages.try_put(SENT_TEXT + core::encode_utf8(points.substr(0, 8)));
         } catch (const std::exception& e) {
-            shared->messages.put(FAILED_TEXT + std::string(e.what()));
+            shared->messages.try_put(FAILED_TEXT + std::string(e.what()));
         } catch (...) {
-            shared->messages.put(FAILED_TEXT + std::string("unknown error"));
+            shared->messages.try_put(FAILED_TEXT + std::string("unknown error"));
         }
     }
 }

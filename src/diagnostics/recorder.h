@@ -10,18 +10,17 @@
 // queue full is dropped with a text, and a status text that finds `messages` full is lost.
 // Nothing is written to disk. The worker survives every failure of a job and never stops.
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <opencv2/core/mat.hpp>
 
+#include "core/bounded_queue.h"
 #include "core/clock.h"
 #include "core/json_text.h"
 
@@ -52,56 +51,6 @@ inline constexpr const char* NO_ID_TEXT = "คำตอบไม่มีรห�
 
 // Uploads one image report and returns the service answer; called on the worker thread only.
 using Sender = std::function<core::Json(const core::Json& report)>;
-
-// A thread-safe FIFO that never makes a putter wait: put() on a full queue returns false.
-template <class T>
-class BoundedQueue {
-public:
-    explicit BoundedQueue(std::size_t capacity) : capacity_(capacity) {}
-    bool put(T item) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (items_.size() >= capacity_) return false;
-            items_.push_back(std::move(item));
-        }
-        ready_.notify_one();
-        return true;
-    }
-    std::optional<T> try_take() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (items_.empty()) return std::nullopt;
-        T item = std::move(items_.front());
-        items_.pop_front();
-        return item;
-    }
-    // Waits for an item, or returns none once close() was called.
-    std::optional<T> take() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ready_.wait(lock, [&] { return closed_ || !items_.empty(); });
-        if (items_.empty()) return std::nullopt;
-        T item = std::move(items_.front());
-        items_.pop_front();
-        return item;
-    }
-    bool empty() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return items_.empty();
-    }
-    void close() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            closed_ = true;
-        }
-        ready_.notify_all();
-    }
-
-private:
-    const std::size_t capacity_;
-    mutable std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<T> items_;
-    bool closed_ = false;
-};
 
 // One kept picture: never changed once made, shared between the history and a report.
 struct FrameEntry {
@@ -153,7 +102,7 @@ public:
     void message(const std::string& text);
 
     // The status texts for the fishing tab, oldest first; the fishing loop takes them all.
-    BoundedQueue<std::string>& messages() { return shared_->messages; }
+    core::BoundedQueue<std::string>& messages() { return shared_->messages; }
 
     // For tests: what is held now.
     const std::deque<std::shared_ptr<const FrameEntry>>& frames() const { return frames_; }
@@ -167,8 +116,8 @@ private:
         Sender sender;
         std::atomic<bool> enabled{false};
         std::atomic<long long> generation{0};
-        BoundedQueue<ReportJob> jobs{1};
-        BoundedQueue<std::string> messages{MESSAGE_CAPACITY};
+        core::BoundedQueue<ReportJob> jobs{1};
+        core::BoundedQueue<std::string> messages{MESSAGE_CAPACITY};
     };
     static void work(std::shared_ptr<Shared> shared);
     void check_triggers(const core::Json& meta, double now);

@@ -8,11 +8,7 @@
 // program loads no model). Every error of a job becomes an error result, so a job once taken is
 // always answered. stop() (also run by the destructor) lets the job in hand finish, then joins
 // the thread: nothing of the recogniser or of the platform layer runs after it returns.
-#include <condition_variable>
-#include <cstddef>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,6 +18,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "core/bounded_queue.h"
 #include "food_water/kind.h"
 #include "food_water/percent.h"
 #include "platform/platform.h"
@@ -62,65 +59,6 @@ struct ReadResult {
     bool rail_visible = true;          // true in every error result
 };
 
-// A queue of fixed capacity shared by two threads. close() wakes every waiter; afterwards puts
-// fail and takes drain what is left.
-template <class T>
-class BoundedQueue {
-public:
-    explicit BoundedQueue(std::size_t capacity) : capacity_(capacity) {}
-
-    bool try_put(T item) {
-        std::lock_guard lock(mutex_);
-        if (closed_ || items_.size() >= capacity_) return false;
-        items_.push_back(std::move(item));
-        changed_.notify_all();
-        return true;
-    }
-    // Waits while full; false once closed.
-    bool put(T item) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return closed_ || items_.size() < capacity_; });
-        if (closed_) return false;
-        items_.push_back(std::move(item));
-        changed_.notify_all();
-        return true;
-    }
-    std::optional<T> try_take() {
-        std::lock_guard lock(mutex_);
-        return pop_locked();
-    }
-    // Waits while empty; none once closed and empty.
-    std::optional<T> take() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return closed_ || !items_.empty(); });
-        return pop_locked();
-    }
-    void close() {
-        std::lock_guard lock(mutex_);
-        closed_ = true;
-        changed_.notify_all();
-    }
-    bool empty() const {
-        std::lock_guard lock(mutex_);
-        return items_.empty();
-    }
-
-private:
-    std::optional<T> pop_locked() {
-        if (items_.empty()) return std::nullopt;
-        T item = std::move(items_.front());
-        items_.pop_front();
-        changed_.notify_all();
-        return item;
-    }
-
-    const std::size_t capacity_;
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<T> items_;
-    bool closed_ = false;
-};
-
 // What the worker thread may call. Each must be safe to call from that thread.
 struct WorkerAccess {
     std::function<platform::WindowId()> foreground;
@@ -155,8 +93,8 @@ private:
 
     WorkerAccess access_;
     std::optional<PercentReader> reader_;
-    BoundedQueue<ReadJob> jobs_{1};
-    BoundedQueue<ReadResult> results_{2};
+    core::BoundedQueue<ReadJob> jobs_{1};
+    core::BoundedQueue<ReadResult> results_{2};
     std::thread thread_;
 };
 
