@@ -48,6 +48,23 @@ std::vector<TileBox> tile_boxes(int width, int height, int count) {
     return boxes;
 }
 
+bool valid_roi(const Roi& roi) {
+    for (double v : roi)
+        if (!(v >= 0.0 && v <= 1.0)) return false;  // NaN fails both
+    return roi[0] + roi[2] <= 1.0 && roi[1] + roi[3] <= 1.0;
+}
+
+bool valid_roi(const core::Json& roi) {
+    if (!roi.is_array() || roi.size() != 4) return false;
+    Roi values{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const core::Json& v = roi[i];
+        if (!v.is_number()) return false;
+        values[i] = v.get<double>();
+    }
+    return valid_roi(values);
+}
+
 bool rois_overlap(const std::optional<Roi>& a, const std::optional<Roi>& b, double margin) {
     if (!a || !b) return false;
     const Roi& p = *a;

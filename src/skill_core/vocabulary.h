@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/json_text.h"
+
 namespace skill_core {
 
 enum class Slot : unsigned char { Q, R, F, C, V, G, K1, K2, K3, K4, K5 };
@@ -120,6 +122,11 @@ struct TileBox {
 
 // A screen area [left, top, width, height] in fractions of the game's client area.
 using Roi = std::array<double, 4>;
+
+// [left, top, width, height]: four numbers (booleans are not numbers) each in 0..1 with
+// left + width <= 1 and top + height <= 1. Never throws; a zero size passes.
+bool valid_roi(const core::Json& roi);
+bool valid_roi(const Roi& roi);
 
 // Whether a width x height pixel rectangle has the shape of a row of `count` square tiles.
 bool group_ratio_ok(double width, double height, int count);

@@ -6,23 +6,6 @@ namespace skill_macro {
 
 using skill_core::Roi;
 
-bool valid_roi(const skill_core::Roi& roi) {
-    for (double v : roi)
-        if (!(v >= 0.0 && v <= 1.0)) return false;  // NaN fails both
-    return roi[0] + roi[2] <= 1.0 && roi[1] + roi[3] <= 1.0;
-}
-
-bool valid_roi(const core::Json& roi) {
-    if (!roi.is_array() || roi.size() != 4) return false;
-    Roi values{};
-    for (std::size_t i = 0; i < 4; ++i) {
-        const core::Json& v = roi[i];
-        if (!v.is_number()) return false;
-        values[i] = v.get<double>();
-    }
-    return valid_roi(values);
-}
-
 std::vector<skill_core::Group> needed_groups(std::span<const skill_core::Slot> plan) {
     std::vector<skill_core::Group> out;
     for (skill_core::Group g : skill_core::GROUP_ORDER) {
@@ -39,7 +22,7 @@ std::vector<Roi> food_rois(const FoodSide* food) { return food ? food->rois : st
 
 bool overlaps_food(const Roi& roi, const FoodSide* food) {
     for (const Roi& f : food_rois(food))
-        if (valid_roi(f) && skill_core::rois_overlap(roi, f, OVERLAP_MARGIN)) return true;
+        if (skill_core::valid_roi(f) && skill_core::rois_overlap(roi, f, OVERLAP_MARGIN)) return true;
     return false;
 }
 

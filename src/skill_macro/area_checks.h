@@ -1,14 +1,13 @@
 #pragma once
-// The checks that keep the Auto Skill and food/water tabs apart: well-formed areas, the rows a
-// set of slots needs, areas that touch each other, and slots whose key is also the food or
-// water key. They keep no state: every call reads the areas and keys as they are now, and none
-// changes anything. Pure functions; the tabs call them on the GUI thread.
+// The checks that keep the Auto Skill and food/water tabs apart: the rows a set of slots needs,
+// areas that touch each other (well-formed ones: skill_core::valid_roi), and slots whose key is
+// also the food or water key. They keep no state: every call reads the areas and keys as they
+// are now, and none changes anything. Pure functions; the tabs call them on the GUI thread.
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "core/json_text.h"
 #include "skill_core/vocabulary.h"
 
 namespace skill_macro {
@@ -23,11 +22,6 @@ struct FoodSide {
     std::vector<skill_core::Roi> rois;
     std::vector<std::optional<std::string>> keys;
 };
-
-// [left, top, width, height]: four numbers (booleans are not numbers) each in 0..1 with
-// left + width <= 1 and top + height <= 1. Never throws; a zero size passes.
-bool valid_roi(const core::Json& roi);
-bool valid_roi(const skill_core::Roi& roi);
 
 // The rows holding at least one slot of `plan`, "a" before "b".
 std::vector<skill_core::Group> needed_groups(std::span<const skill_core::Slot> plan);

@@ -76,7 +76,7 @@ void AreaPicker::build(const cv::Mat& screenshot, const std::string& instruction
                       "-outline", colour, "-width", width});
     };
     for (const Roi& f : food_areas)
-        if (valid_roi(f)) outline(f, "red", 2);
+        if (skill_core::valid_roi(f)) outline(f, "red", 2);
     for (const Roi& r : others) outline(r, "lime", 1);
     hint_item_ = canvas_.call({"create", "text", 20, 90, "-anchor", "nw", "-fill", "white", "-font", font(14),
                                "-text", ""}).str();

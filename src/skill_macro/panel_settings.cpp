@@ -26,7 +26,7 @@ skill_presets::SavedSettings SkillPanel::collect() const { return skill_macro::c
 
 void SkillPanel::apply_settings(const Json& data) {
     Form f = form();
-    const AreaChecks checks{[](const Json& roi) { return valid_roi(roi); },
+    const AreaChecks checks{[](const Json& roi) { return skill_core::valid_roi(roi); },
                             [this](const Roi& roi) { return overlaps_food(roi); }};
     skill_macro::apply_settings(data, f, ctrl_rois, ctrl_refs, checks);
     ref_shapes.clear();  // the pictures may have changed under the same slots
@@ -56,7 +56,7 @@ void SkillPanel::load() {
     const Json& record = *read.record;
     for (const auto& g : skill_core::GROUPS) {
         const Json& area = stored_area(record, g.key);
-        if (!valid_roi(area)) continue;
+        if (!skill_core::valid_roi(area)) continue;
         const Roi roi{area[0].get<double>(), area[1].get<double>(), area[2].get<double>(), area[3].get<double>()};
         if (overlaps_food(roi)) continue;
         rois[g.group] = roi;

@@ -18,7 +18,7 @@ const std::vector<std::pair<std::string, std::string>> FILE_TYPES = {
     {"ทุกไฟล์", "*.*"},
 };
 
-bool area_ok(const core::Json& roi) { return valid_roi(roi); }
+bool area_ok(const core::Json& roi) { return skill_core::valid_roi(roi); }
 
 }  // namespace
 

@@ -47,8 +47,6 @@ feature::AreaMap SkillPanel::ctrl_areas() const {
     return areas;
 }
 
-bool SkillPanel::valid_roi(const core::Json& roi) { return skill_macro::valid_roi(roi); }
-
 std::vector<Group> SkillPanel::needed_groups(std::span<const Slot> plan) { return skill_macro::needed_groups(plan); }
 
 std::optional<FoodSide> SkillPanel::food_side() const {

@@ -224,7 +224,6 @@ public:
     platform::WindowId foreground_target() const;
     bool cursor_on_game() const;  // reads target
     // Area and key checks (area_checks.h) on the current areas and the food/water tab's.
-    static bool valid_roi(const core::Json& roi);
     static std::vector<Group> needed_groups(std::span<const Slot> plan);
     std::optional<FoodSide> food_side() const;
     std::vector<Roi> food_rois() const;

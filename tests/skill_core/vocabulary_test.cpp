@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "core/user_error.h"
@@ -103,6 +104,39 @@ TEST(RoisOverlap, TouchingEdgesApartMarginsPull) {
     EXPECT_FALSE(rois_overlap(a, Roi{0.25, 0.6, 0.25, 0.1}, 0.002));
     EXPECT_FALSE(rois_overlap(std::nullopt, a));
     EXPECT_FALSE(rois_overlap(a, std::nullopt));
+}
+
+TEST(ValidRoi, FourNumbersInsideTheClientArea) {
+    using core::Json;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        Json roi;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"whole area", Json::array({0, 0, 1, 1}), true},
+        {"sums exactly 1", Json::array({0.25, 0.5, 0.75, 0.5}), true},
+        {"no size", Json::array({0.5, 0.5, 0, 0}), true},
+        {"past the right edge", Json::array({0.6, 0.1, 0.5, 0.1}), false},
+        {"past the bottom", Json::array({0.1, 0.6, 0.1, 0.5}), false},
+        {"negative", Json::array({-0.1, 0.1, 0.2, 0.1}), false},
+        {"three items", Json::array({0.1, 0.2, 0.3}), false},
+        {"five items", Json::array({0.1, 0.2, 0.3, 0.1, 0.1}), false},
+        {"a text", Json::array({"0.5", 0.1, 0.1, 0.1}), false},
+        {"NaN", Json::array({nan, 0.1, 0.1, 0.1}), false},
+        {"infinity", Json::array({0.1, inf, 0.1, 0.1}), false},
+        {"a boolean", Json::array({true, 0, 0.1, 0.1}), false},
+        {"nested", Json::array({Json::array({0.1}), 0, 0.1, 0.1}), false},
+        {"null item", Json::array({nullptr, 0, 0.1, 0.1}), false},
+        {"a map", Json{{"left", 0.1}}, false},
+        {"null", Json(), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(valid_roi(c.roi), c.ok) << c.what;
+    EXPECT_TRUE(valid_roi(Roi{0.25, 0.5, 0.75, 0.5}));
+    EXPECT_FALSE(valid_roi(Roi{nan, 0, 0, 0}));
+    EXPECT_FALSE(valid_roi(Roi{0.6, 0.1, 0.5, 0.1}));
 }
 
 }  // namespace

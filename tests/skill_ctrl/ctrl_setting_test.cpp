@@ -4,28 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include "skill_core/vocabulary.h"
+
 namespace skill_ctrl {
 namespace {
 
 using skill_summon::HeaderRef;
 using skill_summon::SummonKind;
 
-// The tab's area check: four numbers in 0..1 whose ends stay inside the window.
-bool tab_valid_roi(const core::Json& roi) {
-    if (!roi.is_array() || roi.size() != 4) return false;
-    double v[4];
-    for (int i = 0; i < 4; ++i) {
-        const auto& x = roi[static_cast<std::size_t>(i)];
-        if (x.is_boolean()) v[i] = x.get<bool>() ? 1.0 : 0.0;
-        else if (x.is_number()) v[i] = x.get<double>();
-        else return false;
-        if (!(v[i] >= 0.0 && v[i] <= 1.0)) return false;
-    }
-    return v[0] + v[2] <= 1.0 && v[1] + v[3] <= 1.0;
-}
+// The Auto Skill tab's area check, as the tab hands it over.
+const ValidRoi VALID_ROI = [](const core::Json& roi) { return skill_core::valid_roi(roi); };
 
 std::optional<std::string> cleaned(const char* json) {
-    auto r = valid_ctrl(core::Json::parse(json), tab_valid_roi);
+    auto r = valid_ctrl(core::Json::parse(json), VALID_ROI);
     if (!r) return std::nullopt;
     return core::dump(to_json(*r), core::JsonText::Utf8);
 }
@@ -68,7 +59,7 @@ TEST(CtrlSetting, CleaningTable) {
         {R"(null)", std::nullopt},
         {R"({"mode": "after", "roi": [0.5, 0.5, 0.6, 0.1]})",
          R"({"mode": "after", "times": 1, "delay": 1.0)" + tail},
-        {R"({"mode": "count", "roi": [true, 0, false, 0.5], "ref": {"w": 0.5, "h": 0.2}})",
+        {R"({"mode": "count", "roi": [1, 0, 0, 0.5], "ref": {"w": 0.5, "h": 0.2}})",
          R"({"mode": "count", "times": 1, "delay": 1.0, "roi": [1.0, 0.0, 0.0, 0.5], "ref": null, "kind": "turret"})"},
         {R"({"mode": "summon", "ref": )" + PIC + "}",
          R"({"mode": "summon", "times": 0, "delay": 1.0)" + tail},
@@ -85,8 +76,8 @@ TEST(CtrlSetting, CleaningTable) {
     };
     for (const auto& c : cases) EXPECT_EQ(cleaned(c.in.c_str()), c.out) << c.in;
     for (double bad : {INFINITY, -INFINITY, NAN}) {
-        EXPECT_FALSE(valid_ctrl(core::Json{{"mode", "after"}, {"times", bad}}, tab_valid_roi)) << bad;
-        EXPECT_FALSE(valid_ctrl(core::Json{{"mode", "after"}, {"delay", bad}}, tab_valid_roi)) << bad;
+        EXPECT_FALSE(valid_ctrl(core::Json{{"mode", "after"}, {"times", bad}}, VALID_ROI)) << bad;
+        EXPECT_FALSE(valid_ctrl(core::Json{{"mode", "after"}, {"delay", bad}}, VALID_ROI)) << bad;
     }
     // Without an area check no area is taken.
     const auto no_check = valid_ctrl(core::Json::parse(R"({"mode": "count", "roi": [0, 0, 0.1, 0.1]})"), {});

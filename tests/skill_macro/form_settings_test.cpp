@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/user_error.h"
-#include "skill_presets/test_roi.h"
+#include "skill_core/vocabulary.h"
 
 namespace skill_macro {
 namespace {
@@ -20,7 +20,7 @@ const std::string SUMMON_LABEL(skill_ctrl::ctrl_text(CtrlMode::Summon));
 const std::string AFTER_LABEL(skill_ctrl::ctrl_text(CtrlMode::After));
 
 // A food/water area at the left edge: Left Ctrl areas there are dropped.
-const AreaChecks CHECKS{skill_presets::testing::tab_valid_roi,
+const AreaChecks CHECKS{[](const Json& roi) { return skill_core::valid_roi(roi); },
                         [](const Roi& roi) { return roi[0] < 0.1; }};
 
 std::string error_of(const Form& form) {

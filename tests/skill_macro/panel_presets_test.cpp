@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app_version/version.h"
-#include "skill_macro/area_checks.h"
+#include "skill_core/vocabulary.h"
 #include "skill_macro/skill_fixture.h"
 #include "skill_presets/preset_file.h"
 
@@ -157,7 +157,7 @@ TEST_F(PresetTest, ExportWritesTheStoredPresetOverAnExistingFile) {
     EXPECT_FALSE(asked.request.initial_dir);
     const Json item = {{"name", "a:b?"}, {"data", Q_ON}};
     EXPECT_EQ(core::read_file(out),
-              skill_presets::export_text(item, [](const Json& r) { return skill_macro::valid_roi(r); }, app_version::VERSION));
+              skill_presets::export_text(item, [](const Json& r) { return skill_core::valid_roi(r); }, app_version::VERSION));
     EXPECT_EQ(core::read_file(beside), "the user's own");
     EXPECT_EQ(tab.status.get(),
               "ส่งออกพรีเซ็ต \"a:b?\" เป็นไฟล์แล้ว · ส่งไฟล์นี้ให้เพื่อน แล้วให้เพื่อนกด \"นำเข้าไฟล์…\"");
