@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 
 #include <opencv2/imgproc.hpp>
 
@@ -10,6 +11,7 @@
 #include "core/files.h"
 #include "core/rounding.h"
 #include "core/user_error.h"
+#include "game_window/area_picker.h"
 #include "game_window/game_window.h"
 
 namespace food_water {
@@ -48,19 +50,6 @@ bool box_size_ok(int w, int h) { return w >= 12 && w <= 300 && h >= 8 && h <= 10
 
 }  // namespace
 
-struct FoodPanel::Picker {
-    Kind kind = Kind::food;
-    platform::WindowId hwnd = platform::NO_WINDOW;
-    int x = 0, y = 0, w = 0, h = 0;
-    tk::Widget overlay;
-    tk::Widget canvas;
-    std::optional<tk::Photo> photo;
-    std::optional<platform::Point> anchor;
-    std::optional<std::string> box;
-    std::vector<tk::Command> handlers;
-    bool open = true;
-};
-
 FoodPanel::FoodPanel(FoodHost host, const tk::Widget& parent, const std::filesystem::path& root_folder,
                      SendKey send_key, RailProbe rail_probe, OpenReader open_reader)
     : keys{tk::StringVar(host.root.interp(), "V"), tk::StringVar(host.root.interp(), "G")},
@@ -94,8 +83,7 @@ FoodPanel::~FoodPanel() {
     tick_timer_.cancel();
     pick_timers_.clear();
     if (worker_) worker_->stop();
-    for (auto& p : pickers_)
-        if (p->open && p->overlay.exists()) p->overlay.destroy();
+    pickers_.clear();
 }
 
 tk::Command& FoodPanel::keep(tk::Command c) {
@@ -466,7 +454,7 @@ platform::WindowId FoodPanel::foreground_target() const {
 std::vector<tk::Widget> FoodPanel::pickers() const {
     std::vector<tk::Widget> out;
     for (const auto& p : pickers_)
-        if (p->open && p->overlay.exists()) out.push_back(p->overlay);
+        if (p->open()) out.push_back(p->window());
     return out;
 }
 
@@ -484,83 +472,37 @@ void FoodPanel::select(Kind kind) {
 void FoodPanel::pick(Kind kind) {
     if (closed || (host_.fishing_busy && host_.fishing_busy())) return;
     // Pickers that closed earlier go now: none of their handlers is running.
-    std::erase_if(pickers_, [](const std::unique_ptr<Picker>& p) { return !p->open; });
-    auto owned = std::make_unique<Picker>();
-    Picker& p = *owned;
-    p.kind = kind;
+    std::erase_if(pickers_, [](const std::unique_ptr<game_window::AreaPicker>& p) { return !p->open(); });
     try {
-        p.hwnd = foreground_target();
-        const platform::Rect c = client_rect(p.hwnd);
-        p.x = c.left, p.y = c.top, p.w = c.width, p.h = c.height;
-        const cv::Mat image = host_.user.grab({p.x, p.y, p.x + p.w, p.y + p.h});
-
-        p.overlay = host_.root.make("toplevel", "");
-        pickers_.push_back(std::move(owned));
-        in_.call({"wm", "overrideredirect", p.overlay.path(), 1});
-        in_.call({"wm", "attributes", p.overlay.path(), "-topmost", 1});
-        in_.call({"wm", "geometry", p.overlay.path(),
-                  std::to_string(p.w) + "x" + std::to_string(p.h) + "+" + std::to_string(p.x) + "+" + std::to_string(p.y)});
-        p.canvas = p.overlay.make("canvas", "surface",
-                                  {"-width", p.w, "-height", p.h, "-highlightthickness", 0, "-cursor", "cross"});
-        p.canvas.pack();
-        p.photo.emplace(in_, image);
-        p.canvas.call({"create", "image", 0, 0, "-image", p.photo->name(), "-anchor", "nw"});
-        p.canvas.call({"create", "text", 20, 20, "-text", PICK_HINT_TEXT, "-anchor", "nw", "-fill", "yellow", "-font",
-                       tk::Obj::list({"Leelawadee UI", 16})});
-
-        Picker* self = &p;
-        p.handlers.push_back(p.canvas.bind("<ButtonPress-1>", [this, self](const tk::Event& e) {
-            self->anchor = platform::Point{e.x, e.y};
-            self->box = self->canvas.call({"create", "rectangle", e.x, e.y, e.x, e.y, "-outline", "lime", "-width", 2}).str();
-        }));
-        p.handlers.push_back(p.canvas.bind("<B1-Motion>", [self](const tk::Event& e) {
-            if (!self->anchor || !self->box) return;
-            self->canvas.call({"coords", *self->box, self->anchor->x, self->anchor->y, e.x, e.y});
-        }));
-        p.handlers.push_back(p.canvas.bind("<ButtonRelease-1>", [this, self](const tk::Event& e) {
-            if (!self->anchor) return;
-            finish(*self, e.x, e.y);
-        }));
-        p.handlers.push_back(p.overlay.bind("<Escape>", [this, self] { close_picker(*self); }));
-        in_.update_idletasks();
+        const platform::Rect c = client_rect(foreground_target());
+        const cv::Mat image = host_.user.grab({c.left, c.top, c.left + c.width, c.top + c.height});
+        game_window::AreaPicker::Hooks hooks;
+        hooks.problem = [this](const Area& area, int width, int height) -> std::optional<std::string> {
+            if (!box_size_ok(width, height)) return PICK_SIZE_TEXT;
+            if (host_.overlaps_skill && host_.overlaps_skill(area)) return PICK_OVERLAP_TEXT;
+            return std::nullopt;
+        };
+        hooks.store = [this, kind](const Area& area) {
+            rois.set(kind, area);
+            roi_labels[at(kind)].set(PICKED_TEXT);
+            save();
+        };
+        hooks.refused = [this](const std::string& why) { status.set(why); };
+        // One try: the box is judged on release only, and the window closes either way.
+        game_window::PickerOptions options;
+        options.box_outline = "lime";
+        options.live_check = false;
+        options.close_on_refusal = true;
+        auto picker = std::make_unique<game_window::AreaPicker>(host_.root, host_.user, c, image, PICK_HINT_TEXT,
+                                                                std::span<const Area>(), std::span<const Area>(),
+                                                                std::move(hooks), options);
         // Above everything also where no window manager honours "topmost".
-        in_.call({"raise", p.overlay.path()});
-        host_.user.mark_as_ours(host_.user.toplevel_of(static_cast<std::uint64_t>(p.overlay.winfo("id").to_wide())));
-        in_.call({"focus", "-force", p.overlay.path()});
+        in_.call({"raise", picker->window().path()});
+        pickers_.push_back(std::move(picker));
     } catch (const std::exception& e) {
-        // The window goes before the message shows, so no half-built picker stays on screen.
-        if (p.overlay && p.overlay.exists()) p.overlay.destroy();
-        p.open = false;
+        // A picker that failed half-built is gone by now, before the message shows.
         status.set(e.what());
     }
-}
-
-void FoodPanel::finish(Picker& p, int ex, int ey) {
-    const int ax = std::clamp(p.anchor->x, 0, p.w), bx = std::clamp(ex, 0, p.w);
-    const int ay = std::clamp(p.anchor->y, 0, p.h), by = std::clamp(ey, 0, p.h);
-    const int left = std::min(ax, bx), right = std::max(ax, bx);
-    const int top = std::min(ay, by), bottom = std::max(ay, by);
-    const int width = right - left, height = bottom - top;
-    if (!box_size_ok(width, height)) {
-        status.set(PICK_SIZE_TEXT);
-    } else {
-        const Area area{static_cast<double>(left) / p.w, static_cast<double>(top) / p.h,
-                        static_cast<double>(width) / p.w, static_cast<double>(height) / p.h};
-        if (host_.overlaps_skill && host_.overlaps_skill(area)) {
-            status.set(PICK_OVERLAP_TEXT);
-        } else {
-            rois.set(p.kind, area);
-            roi_labels[at(p.kind)].set(PICKED_TEXT);
-            save();
-        }
-    }
-    close_picker(p);
-}
-
-void FoodPanel::close_picker(Picker& p) {
-    if (!p.open) return;
-    p.open = false;
-    if (p.overlay.exists()) p.overlay.destroy();
 }
 
 }  // namespace food_water

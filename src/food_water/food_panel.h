@@ -30,6 +30,7 @@
 #include "tk/widget.h"
 
 namespace app_theme { class WidthLayout; }
+namespace game_window { class AreaPicker; }
 
 namespace food_water {
 
@@ -150,15 +151,11 @@ public:
     tk::Widget live;
 
 private:
-    struct Picker;
-
     void build(const tk::Widget& parent);
     void run_tick(double now);
     void handle(const ReadResult& r, double now);
     void hand_over(double now);
     void show(const KindRead& read);
-    void finish(Picker& p, int x, int y);
-    void close_picker(Picker& p);
     tk::Command& keep(tk::Command c);
 
     FoodHost host_;
@@ -168,7 +165,7 @@ private:
     std::vector<tk::Command> commands_;
     std::vector<std::unique_ptr<app_theme::WidthLayout>> layouts_;
     std::array<std::optional<tk::Photo>, 2> photos_;
-    std::vector<std::unique_ptr<Picker>> pickers_;
+    std::vector<std::unique_ptr<game_window::AreaPicker>> pickers_;
     std::vector<tk::Timer> pick_timers_;
     tk::Timer tick_timer_;
     // The window in front as the last tick saw it: what the worker's focus tests compare with,

@@ -6,6 +6,13 @@ namespace skill_macro {
 
 using skill_core::Roi;
 
+std::vector<Roi> valid_rois(std::span<const Roi> rois) {
+    std::vector<Roi> out;
+    for (const Roi& r : rois)
+        if (skill_core::valid_roi(r)) out.push_back(r);
+    return out;
+}
+
 std::vector<skill_core::Group> needed_groups(std::span<const skill_core::Slot> plan) {
     std::vector<skill_core::Group> out;
     for (skill_core::Group g : skill_core::GROUP_ORDER) {

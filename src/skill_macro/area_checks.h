@@ -23,6 +23,9 @@ struct FoodSide {
     std::vector<std::optional<std::string>> keys;
 };
 
+// The well-formed ones of `rois`, in their order.
+std::vector<skill_core::Roi> valid_rois(std::span<const skill_core::Roi> rois);
+
 // The rows holding at least one slot of `plan`, "a" before "b".
 std::vector<skill_core::Group> needed_groups(std::span<const skill_core::Slot> plan);
 

@@ -43,8 +43,8 @@ std::string bar_instructions(Group group) {
            "กรอบแดง = พื้นที่อาหาร/น้ำ (ห้ามทับ)";
 }
 
-AreaPicker::Hooks area_hooks(Group group, BarPicker::Hooks hooks) {
-    AreaPicker::Hooks out;
+game_window::AreaPicker::Hooks area_hooks(Group group, BarPicker::Hooks hooks) {
+    game_window::AreaPicker::Hooks out;
     out.problem = [group, touches_food = std::move(hooks.touches_food)](const Roi& roi, int width, int height) {
         return bar_problem(width, height, roi, group, touches_food);
     };
@@ -61,7 +61,7 @@ AreaPicker::Hooks area_hooks(Group group, BarPicker::Hooks hooks) {
 BarPicker::BarPicker(tk::Widget parent, platform::Platform& os, const platform::Rect& client,
                      const cv::Mat& screenshot, Group group, std::span<const Roi> food_areas,
                      std::optional<Roi> other_row, Hooks hooks)
-    : AreaPicker(parent, os, client, screenshot, bar_instructions(group), food_areas,
+    : AreaPicker(parent, os, client, screenshot, bar_instructions(group), valid_rois(food_areas),
                  other_row ? std::span<const Roi>(&*other_row, 1) : std::span<const Roi>(),
                  area_hooks(group, std::move(hooks))) {}
 

@@ -1,7 +1,7 @@
 #pragma once
-// The skill-bar area picker: the tab's area picker window, on which the user drags a rectangle
-// around one row of tiles, checked against the row rules (height, shape, no contact with a
-// food/water area). GUI thread.
+// The skill-bar area picker: the shared area picker window (game_window/area_picker.h), on
+// which the user drags a rectangle around one row of tiles, checked against the row rules
+// (height, shape, no contact with a food/water area). GUI thread.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,9 +10,9 @@
 
 #include <opencv2/core.hpp>
 
+#include "game_window/area_picker.h"
 #include "platform/platform.h"
 #include "skill_core/vocabulary.h"
-#include "skill_macro/area_picker.h"
 #include "tk/widget.h"
 
 namespace skill_macro {
@@ -31,7 +31,7 @@ std::string pick_countdown_text(skill_core::Group group);
 std::optional<std::string> bar_problem(int width, int height, const skill_core::Roi& roi, skill_core::Group group,
                                        const std::function<bool(const skill_core::Roi&)>& touches_food);
 
-class BarPicker : public AreaPicker {
+class BarPicker : public game_window::AreaPicker {
 public:
     struct Hooks {
         // Whether an area touches a food/water area (checked on every motion and release).
@@ -42,7 +42,8 @@ public:
         std::function<void(const std::string&)> refused;
     };
 
-    // The picker for row `group` over `client`, with `other_row` outlined lime.
+    // The picker for row `group` over `client`, with the well-formed `food_areas` outlined red
+    // and `other_row` lime.
     BarPicker(tk::Widget parent, platform::Platform& os, const platform::Rect& client, const cv::Mat& screenshot,
               skill_core::Group group, std::span<const skill_core::Roi> food_areas,
               std::optional<skill_core::Roi> other_row, Hooks hooks);

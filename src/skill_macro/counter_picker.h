@@ -1,7 +1,7 @@
 #pragma once
-// The counter and summon-panel area picker of the Left Ctrl dialog: the tab's area picker
-// window, on which the user drags one box around a skill's on-screen counter (or the
-// turret/totem panel's mode box). GUI thread.
+// The counter and summon-panel area picker of the Left Ctrl dialog: the shared area picker
+// window (game_window/area_picker.h), on which the user drags one box around a skill's
+// on-screen counter (or the turret/totem panel's mode box). GUI thread.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,10 +11,10 @@
 
 #include <opencv2/core.hpp>
 
+#include "game_window/area_picker.h"
 #include "platform/platform.h"
 #include "skill_core/vocabulary.h"
 #include "skill_macro/area_checks.h"
-#include "skill_macro/area_picker.h"
 #include "tk/widget.h"
 
 namespace skill_macro {
@@ -45,16 +45,16 @@ std::optional<std::string> counter_problem(int width, int height, const skill_co
 // The instruction line drawn at the top of the picker.
 std::string counter_instructions(skill_core::Slot slot, bool summon);
 
-class CounterPicker : public AreaPicker {
+class CounterPicker : public game_window::AreaPicker {
 public:
     using Hooks = AreaPicker::Hooks;
 
-    // The picker over `client` with `instructions` on top and the skill-bar `rows` outlined
-    // lime.
+    // The picker over `client` with `instructions` on top, the well-formed `food_areas`
+    // outlined red and the skill-bar `rows` lime.
     CounterPicker(tk::Widget parent, platform::Platform& os, const platform::Rect& client, const cv::Mat& screenshot,
                   const std::string& instructions, std::span<const skill_core::Roi> food_areas,
                   std::span<const skill_core::Roi> rows, Hooks hooks)
-        : AreaPicker(parent, os, client, screenshot, instructions, food_areas, rows, std::move(hooks)) {}
+        : AreaPicker(parent, os, client, screenshot, instructions, valid_rois(food_areas), rows, std::move(hooks)) {}
 };
 
 // The countdown's end: the window in front as the game (foreground_target's errors pass

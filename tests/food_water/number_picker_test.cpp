@@ -135,6 +135,37 @@ TEST_F(PickerTest, BoxesOfTheWrongSizeOrOverAutoSkillAreasAreRefused) {
     }
 }
 
+// The dragged box is lime and follows the pointer; the picture says nothing of it until the
+// release, which ends the picker whatever it gives.
+TEST_F(PickerTest, TheBoxIsJudgedOnlyOnRelease) {
+    make();
+    tk::Widget w = open(Kind::food);
+    ASSERT_TRUE(w);
+    const tk::Widget canvas(*in, w.path() + ".surface");
+    auto items = [&](const char* type) {
+        std::vector<tk::Obj> out;
+        for (const tk::Obj& id : canvas.call({"find", "all"}).to_list())
+            if (canvas.call({"type", id}).str() == type) out.push_back(id);
+        return out;
+    };
+    pointer_to(SMALL.left + 50, SMALL.top + 50);
+    button(true);
+    pointer_to(SMALL.left + 55, SMALL.top + 52);  // 5 x 2: too small
+    ASSERT_TRUE(wait_for([&] {
+        const auto boxes = items("rectangle");
+        return boxes.size() == 1 && canvas.call({"coords", boxes[0]}).str() == "50.0 50.0 55.0 52.0";
+    }));
+    EXPECT_EQ(canvas.call({"itemcget", items("rectangle")[0], "-outline"}).str(), "lime");
+    std::vector<std::string> texts;
+    for (const tk::Obj& id : items("text"))
+        if (const std::string t = canvas.call({"itemcget", id, "-text"}).str(); !t.empty()) texts.push_back(t);
+    EXPECT_EQ(texts, std::vector<std::string>{PICK_HINT_TEXT});
+    EXPECT_EQ(panel->status.get(), IDLE_TEXT);
+    button(false);
+    ASSERT_TRUE(wait_for([&] { return panel->pickers().empty(); }));
+    EXPECT_EQ(panel->status.get(), PICK_SIZE_TEXT);
+}
+
 TEST_F(PickerTest, NoPickerOpensWithoutAUsableGame) {
     struct Case {
         const char* name;

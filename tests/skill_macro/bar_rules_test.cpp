@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game_window/drag_box.h"
+
 namespace {
 
 using skill_core::Group;
@@ -14,7 +16,7 @@ bool no_food(const Roi&) { return false; }
 TEST(DragBounds, OrderedAndClampedToThePicture) {
     struct Case {
         platform::Point anchor, at;
-        DragBox want;
+        game_window::DragBox want;
     };
     const Case cases[] = {
         {{100, 50}, {400, 100}, {100, 50, 400, 100}},
@@ -23,7 +25,7 @@ TEST(DragBounds, OrderedAndClampedToThePicture) {
         {{10, 10}, {-30, -5}, {0, 0, 10, 10}},
         {{300, 300}, {300, 300}, {300, 300, 300, 300}},   // a click
     };
-    for (const Case& c : cases) EXPECT_EQ(drag_bounds(c.anchor, c.at, 1280, 720), c.want);
+    for (const Case& c : cases) EXPECT_EQ(game_window::drag_bounds(c.anchor, c.at, 1280, 720), c.want);
 }
 
 TEST(BarProblem, HeightThenShapeThenFood) {
@@ -66,8 +68,8 @@ TEST(BarProblem, HeightThenShapeThenFood) {
 TEST(BarPickerTexts, CountdownAndGeometry) {
     EXPECT_EQ(pick_countdown_text(Group::B),
               "สลับกลับเกมภายใน 3 วินาที แล้วลากครอบแถวสกิล 1 2 3 4 5 ให้พอดีขอบช่อง");
-    EXPECT_EQ(geometry_text({-5, 10, 1280, 720}), "1280x720+-5+10");
-    EXPECT_EQ(geometry_text({3, 7, 853, 427}), "853x427+3+7");
+    EXPECT_EQ(game_window::geometry_text({-5, 10, 1280, 720}), "1280x720+-5+10");
+    EXPECT_EQ(game_window::geometry_text({3, 7, 853, 427}), "853x427+3+7");
 }
 
 }  // namespace

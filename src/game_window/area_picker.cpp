@@ -1,13 +1,8 @@
-#include "skill_macro/area_picker.h"
+#include "game_window/area_picker.h"
 
-#include <algorithm>
 #include <cstdint>
 
-#include "skill_macro/area_checks.h"
-
-namespace skill_macro {
-
-using skill_core::Roi;
+namespace game_window {
 
 namespace {
 
@@ -15,20 +10,9 @@ tk::Obj font(int size) { return tk::Obj::list({"Leelawadee UI", size}); }
 
 }  // namespace
 
-DragBox drag_bounds(platform::Point anchor, platform::Point at, int width, int height) {
-    const int ax = std::clamp(anchor.x, 0, width), ex = std::clamp(at.x, 0, width);
-    const int ay = std::clamp(anchor.y, 0, height), ey = std::clamp(at.y, 0, height);
-    return {std::min(ax, ex), std::min(ay, ey), std::max(ax, ex), std::max(ay, ey)};
-}
-
-std::string geometry_text(const platform::Rect& r) {
-    return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.left) + "+" +
-           std::to_string(r.top);
-}
-
 AreaPicker::AreaPicker(tk::Widget parent, platform::Platform& os, const platform::Rect& client,
-                       const cv::Mat& screenshot, const std::string& instructions, std::span<const Roi> food_areas,
-                       std::span<const Roi> others, Hooks hooks)
+                       const cv::Mat& screenshot, const std::string& instructions, std::span<const Area> red,
+                       std::span<const Area> lime, Hooks hooks, PickerOptions options)
     : in_(parent.interp()),
       os_(os),
       parent_(parent),
@@ -36,9 +20,10 @@ AreaPicker::AreaPicker(tk::Widget parent, platform::Platform& os, const platform
       y_(client.top),
       w_(client.width),
       h_(client.height),
-      hooks_(std::move(hooks)) {
+      hooks_(std::move(hooks)),
+      options_(options) {
     try {
-        build(screenshot, instructions, food_areas, others);
+        build(screenshot, instructions, red, lime);
     } catch (...) {
         // Whatever got made goes before the error is shown: a half-built topmost window
         // would sit over the game with no way to close it.
@@ -55,8 +40,8 @@ AreaPicker::~AreaPicker() {
     }
 }
 
-void AreaPicker::build(const cv::Mat& screenshot, const std::string& instructions, std::span<const Roi> food_areas,
-                       std::span<const Roi> others) {
+void AreaPicker::build(const cv::Mat& screenshot, const std::string& instructions, std::span<const Area> red,
+                       std::span<const Area> lime) {
     // The grab was taken before this window existed, so it shows the game, not us.
     top_ = parent_.make("toplevel", "", {"-borderwidth", 0, "-highlightthickness", 0});
     const std::string& top = top_.path();
@@ -71,13 +56,12 @@ void AreaPicker::build(const cv::Mat& screenshot, const std::string& instruction
     canvas_.call({"create", "image", 0, 0, "-image", photo_->name(), "-anchor", "nw"});
     canvas_.call(
         {"create", "text", 20, 20, "-anchor", "nw", "-fill", "yellow", "-font", font(16), "-text", instructions});
-    auto outline = [&](const Roi& r, const char* colour, int width) {
+    auto outline = [&](const Area& r, const char* colour, int width) {
         canvas_.call({"create", "rectangle", r[0] * w_, r[1] * h_, (r[0] + r[2]) * w_, (r[1] + r[3]) * h_,
                       "-outline", colour, "-width", width});
     };
-    for (const Roi& f : food_areas)
-        if (skill_core::valid_roi(f)) outline(f, "red", 2);
-    for (const Roi& r : others) outline(r, "lime", 1);
+    for (const Area& r : red) outline(r, "red", 2);
+    for (const Area& r : lime) outline(r, "lime", 1);
     hint_item_ = canvas_.call({"create", "text", 20, 90, "-anchor", "nw", "-fill", "white", "-font", font(14),
                                "-text", ""}).str();
 
@@ -115,7 +99,7 @@ void AreaPicker::set_hint(const std::string& fill, const std::string& text) {
     canvas_.call({"itemconfigure", hint_item_, "-fill", fill, "-text", text});
 }
 
-Roi AreaPicker::fractions(const DragBox& b) const {
+Area AreaPicker::fractions(const DragBox& b) const {
     return {static_cast<double>(b.left) / w_, static_cast<double>(b.top) / h_,
             static_cast<double>(b.right - b.left) / w_, static_cast<double>(b.bottom - b.top) / h_};
 }
@@ -127,13 +111,15 @@ std::optional<std::string> AreaPicker::problem(const DragBox& b) const {
 void AreaPicker::begin(const tk::Event& e) {
     anchor_ = platform::Point{e.x, e.y};
     if (box_) canvas_.call({"delete", *box_});
-    box_ = canvas_.call({"create", "rectangle", e.x, e.y, e.x, e.y, "-outline", "cyan", "-width", 2}).str();
+    box_ = canvas_.call({"create", "rectangle", e.x, e.y, e.x, e.y, "-outline", options_.box_outline, "-width", 2})
+               .str();
 }
 
 void AreaPicker::drag(const tk::Event& e) {
     if (!anchor_) return;
     // The drawn rectangle follows the pointer even past the window's edge; the measure is clamped.
     canvas_.call({"coords", *box_, anchor_->x, anchor_->y, e.x, e.y});
+    if (!options_.live_check) return;
     const DragBox b = drag_bounds(*anchor_, {e.x, e.y}, w_, h_);
     if (const auto issue = problem(b))
         set_hint("orange", *issue);
@@ -146,13 +132,19 @@ void AreaPicker::finish(const tk::Event& e) {
     if (!anchor_) return;
     const DragBox b = drag_bounds(*anchor_, {e.x, e.y}, w_, h_);
     anchor_.reset();
-    if (const auto issue = problem(b)) {
+    const auto issue = problem(b);
+    if (issue && !options_.close_on_refusal) {
         set_hint("red", "ยังไม่ผ่าน: " + *issue + "\nลากใหม่ได้เลย (Esc = ยกเลิก)");
         if (hooks_.refused) hooks_.refused(*issue);
         return;
     }
+    // The window goes after the release is handed on, also when that throws.
     try {
-        if (hooks_.store) hooks_.store(fractions(b));
+        if (issue) {
+            if (hooks_.refused) hooks_.refused(*issue);
+        } else if (hooks_.store) {
+            hooks_.store(fractions(b));
+        }
     } catch (...) {
         close();
         throw;
@@ -160,4 +152,4 @@ void AreaPicker::finish(const tk::Event& e) {
     close();
 }
 
-}  // namespace skill_macro
+}  // namespace game_window
