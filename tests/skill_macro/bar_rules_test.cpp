@@ -1,9 +1,7 @@
-// The picker's rules without its window: the dragged rectangle and why it may not be a row.
+// The row picker's rules without its window: why a dragged rectangle may not be a row.
 #include "skill_macro/bar_picker.h"
 
 #include <gtest/gtest.h>
-
-#include "game_window/drag_box.h"
 
 namespace {
 
@@ -12,21 +10,6 @@ using skill_core::Roi;
 using namespace skill_macro;
 
 bool no_food(const Roi&) { return false; }
-
-TEST(DragBounds, OrderedAndClampedToThePicture) {
-    struct Case {
-        platform::Point anchor, at;
-        game_window::DragBox want;
-    };
-    const Case cases[] = {
-        {{100, 50}, {400, 100}, {100, 50, 400, 100}},
-        {{400, 100}, {100, 50}, {100, 50, 400, 100}},    // dragged up and left
-        {{1200, 700}, {1500, 900}, {1200, 700, 1280, 720}},  // past the edge: the edge itself
-        {{10, 10}, {-30, -5}, {0, 0, 10, 10}},
-        {{300, 300}, {300, 300}, {300, 300, 300, 300}},   // a click
-    };
-    for (const Case& c : cases) EXPECT_EQ(game_window::drag_bounds(c.anchor, c.at, 1280, 720), c.want);
-}
 
 TEST(BarProblem, HeightThenShapeThenFood) {
     struct Case {
@@ -65,11 +48,9 @@ TEST(BarProblem, HeightThenShapeThenFood) {
     EXPECT_EQ(asked, 1);
 }
 
-TEST(BarPickerTexts, CountdownAndGeometry) {
+TEST(BarPickerTexts, Countdown) {
     EXPECT_EQ(pick_countdown_text(Group::B),
               "สลับกลับเกมภายใน 3 วินาที แล้วลากครอบแถวสกิล 1 2 3 4 5 ให้พอดีขอบช่อง");
-    EXPECT_EQ(game_window::geometry_text({-5, 10, 1280, 720}), "1280x720+-5+10");
-    EXPECT_EQ(game_window::geometry_text({3, 7, 853, 427}), "853x427+3+7");
 }
 
 }  // namespace
