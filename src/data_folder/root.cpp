@@ -1,7 +1,9 @@
 #include "data_folder/root.h"
 
+#include <optional>
+#include <string>
+
 #include "core/files.h"
-#include "platform/startup.h"
 
 namespace data_folder {
 namespace {
@@ -13,7 +15,7 @@ std::filesystem::path& root_slot() {
 
 }  // namespace
 
-std::filesystem::path resolve_root(const EnvLookup& env) {
+std::filesystem::path resolve_root(const platform::Env& env) {
     auto set = [&](const char* name) -> std::optional<std::string> {
         auto v = env(name);
         if (v && !v->empty()) return v;
@@ -33,10 +35,6 @@ std::filesystem::path resolve_root(const EnvLookup& env) {
         base = ".";
     }
     return base / "SorelFishingBot";
-}
-
-EnvLookup process_env() {
-    return [](const char* name) { return platform::environment_variable(name); };
 }
 
 void init_root(const std::filesystem::path& r) {

@@ -1,18 +1,14 @@
 #pragma once
 // The data folder: where every file the program keeps lives, chosen once at start.
 #include <filesystem>
-#include <functional>
-#include <optional>
-#include <string>
+
+#include "platform/startup.h"
 
 namespace data_folder {
 
-using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
-
 // The folder "SorelFishingBot" in the local application-data folder: LOCALAPPDATA where it
 // is set, else $XDG_DATA_HOME, else ~/.local/share, else the home folder itself.
-std::filesystem::path resolve_root(const EnvLookup& env);
-EnvLookup process_env();
+std::filesystem::path resolve_root(const platform::Env& env);
 
 // ROOT: set once at start (created with its parents), read by everything that keeps a file.
 // Throws std::filesystem::filesystem_error when the folder cannot be created.

@@ -77,7 +77,7 @@ int run(const std::vector<std::string>& args) {
     }
 
     try {
-        data_folder::init_root(data_folder::resolve_root(data_folder::process_env()));
+        data_folder::init_root(data_folder::resolve_root(platform::process_env()));
     } catch (const std::exception& e) {
         // Nothing can be logged: the log lives in the data folder.
         std::fprintf(stderr, "SorelFishingBot: %s\n", e.what());
@@ -105,7 +105,7 @@ int run(const std::vector<std::string>& args) {
         };
         static LazyHttps https;
         options.update = std::make_shared<updater::Setup>(
-            updater::Setup{https, *os, updater::ORIGIN, updater::process_env(), app_version::VERSION});
+            updater::Setup{https, *os, updater::ORIGIN, platform::process_env(), app_version::VERSION});
         data_folder::EndLine end_line;
         options.on_switch = [&end_line](bool starting) { end_line.switching(starting); };
         bot::App app(*os, in, dialogs, core::system_clock(), data_folder::root(), options);
@@ -114,7 +114,7 @@ int run(const std::vector<std::string>& args) {
         tk::Timer offer;
         if (!smoke_test && !food_trial) {
             try {
-                updater::ensure_shortcuts(*os, updater::process_env(), app_version::VERSION);
+                updater::ensure_shortcuts(*os, platform::process_env(), app_version::VERSION);
             } catch (...) {
                 // Repaired at a later start.
             }
