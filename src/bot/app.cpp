@@ -10,12 +10,12 @@
 #include "app_icon/icon.h"
 #include "app_version/version.h"
 #include "bot/capture_area.h"
-#include "bot/crash_log.h"
 #include "bot/game_input.h"
 #include "bot/overlay_views.h"
 #include "core/files.h"
 #include "core/json_reader.h"
 #include "core/rounding.h"
+#include "data_folder/crash_log.h"
 #include "diagnostics/recorder.h"
 #include "food_water/food_panel.h"
 #include "food_water/onnx_recogniser.h"
@@ -553,9 +553,9 @@ void App::report_log() {
 
 void App::offer_crash_report() {
     try {
-        const std::optional<std::string> found = previous_abnormal(data_dir);
+        const std::optional<std::string> found = data_folder::previous_abnormal(data_dir);
         if (!found || found->empty()) return;
-        crash_log("เสนอส่งบันทึก: " + utf8_prefix(*found, 200));
+        data_folder::crash_log("เสนอส่งบันทึก: " + data_folder::utf8_prefix(*found, 200));
         const bool yes = dialogs.ask_yes_no(root.path(), "โปรแกรมปิดผิดปกติเมื่อครั้งก่อน",
                                             "ครั้งที่แล้วโปรแกรมปิดโดยไม่ได้กดปิดเอง\n"
                                             "ต้องการเปิดหน้าต่างส่งสรุปบันทึกให้แอดมินไหม (ดูและแก้ข้อความได้ก่อนกดส่ง)");
@@ -596,7 +596,7 @@ void App::close() {
             if (!first) first = std::current_exception();
         }
     };
-    step([] { crash_log(CLOSE_LINE); });
+    step([] { data_folder::crash_log(CLOSE_LINE); });
     step([this] {
         if (overlay) overlay->close();
     });

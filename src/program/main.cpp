@@ -11,10 +11,11 @@
 
 #include "app_version/version.h"
 #include "bot/app.h"
-#include "bot/crash_log.h"
-#include "bot/end_line.h"
 #include "core/clock.h"
 #include "core/files.h"
+#include "data_folder/crash_log.h"
+#include "data_folder/end_line.h"
+#include "data_folder/root.h"
 #include "platform/executable.h"
 #include "platform/https.h"
 #include "platform/platform.h"
@@ -32,7 +33,7 @@ namespace {
 // Errors that escape the main thread outside main's own handler (a noexcept boundary, say)
 // still leave their record before the process ends.
 [[noreturn]] void log_and_abort() {
-    if (std::exception_ptr e = std::current_exception()) bot::log_exception(e);
+    if (std::exception_ptr e = std::current_exception()) data_folder::log_exception(e);
     std::abort();
 }
 
@@ -49,7 +50,7 @@ std::string tcl_library_beside_program() {
 // Without a display (or with any other failure before the window) a run from a terminal says
 // why there too, not only in the crash log. A Windows program has no terminal to write to.
 void tell_terminal(const std::exception_ptr& e) {
-    const auto [type, message] = bot::describe_exception(e);
+    const auto [type, message] = data_folder::describe_exception(e);
     std::fprintf(stderr, "SorelFishingBot: %s%s%s\n", type.c_str(), message.empty() ? "" : ": ", message.c_str());
 }
 
@@ -76,7 +77,7 @@ int run(const std::vector<std::string>& args) {
     }
 
     try {
-        bot::init_root(bot::resolve_root(bot::process_env()));
+        data_folder::init_root(data_folder::resolve_root(platform::process_env()));
     } catch (const std::exception& e) {
         // Nothing can be logged: the log lives in the data folder.
         std::fprintf(stderr, "SorelFishingBot: %s\n", e.what());
@@ -84,10 +85,10 @@ int run(const std::vector<std::string>& args) {
     }
 
     if (os) {
-        const int crash_fd = bot::open_crash_file(*os, bot::root());
+        const int crash_fd = data_folder::open_crash_file(*os, data_folder::root());
         if (crash_fd >= 0) os->install_fault_handler(crash_fd);
     }
-    bot::crash_log(bot::start_line(app_version::VERSION));
+    data_folder::crash_log(data_folder::start_line(app_version::VERSION));
     std::set_terminate(log_and_abort);
 
     try {
@@ -104,16 +105,16 @@ int run(const std::vector<std::string>& args) {
         };
         static LazyHttps https;
         options.update = std::make_shared<updater::Setup>(
-            updater::Setup{https, *os, updater::ORIGIN, updater::process_env(), app_version::VERSION});
-        bot::EndLine end_line;
+            updater::Setup{https, *os, updater::ORIGIN, platform::process_env(), app_version::VERSION});
+        data_folder::EndLine end_line;
         options.on_switch = [&end_line](bool starting) { end_line.switching(starting); };
-        bot::App app(*os, in, dialogs, core::system_clock(), bot::root(), options);
-        in.set_error_handler(bot::log_failure);
+        bot::App app(*os, in, dialogs, core::system_clock(), data_folder::root(), options);
+        in.set_error_handler(data_folder::log_failure);
 
         tk::Timer offer;
         if (!smoke_test && !food_trial) {
             try {
-                updater::ensure_shortcuts(*os, updater::process_env(), app_version::VERSION);
+                updater::ensure_shortcuts(*os, platform::process_env(), app_version::VERSION);
             } catch (...) {
                 // Repaired at a later start.
             }
@@ -143,7 +144,7 @@ int run(const std::vector<std::string>& args) {
         if (loop_error) std::rethrow_exception(loop_error);
         return 0;
     } catch (...) {
-        bot::log_exception(std::current_exception());
+        data_folder::log_exception(std::current_exception());
         tell_terminal(std::current_exception());
         return 1;
     }

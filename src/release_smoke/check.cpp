@@ -125,7 +125,7 @@ void check(bot::App& app, const Env& env, const std::vector<std::filesystem::pat
 void check(bot::App& app, const Env& env) { check(app, env, app_icon::folders()); }
 
 void check(bot::App& app) {
-    check(app, [](const char* name) { return platform::environment_variable(name); });
+    check(app, platform::process_env());
 }
 
 }  // namespace release_smoke

@@ -11,6 +11,8 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "platform/startup.h"
+
 namespace bot { class App; }
 
 namespace release_smoke {
@@ -22,7 +24,7 @@ public:
 
 inline constexpr const char* ICONS_MISSING = "program icon missing from release";
 
-using Env = std::function<std::optional<std::string>(const char* name)>;
+using Env = platform::Env;
 
 // The font of the percent picture: SystemRoot/Fonts/arialbd.ttf; where SystemRoot is not set
 // (not Windows), Liberation Sans Bold, the bold sans with Arial's metrics.

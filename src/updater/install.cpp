@@ -170,11 +170,6 @@ std::filesystem::path install_into(const Setup& setup, const core::Json& manifes
 
 }  // namespace
 
-Env process_env() {
-    // UTF-8 on every system: a Thai user name is part of LOCALAPPDATA.
-    return [](const char* name) { return platform::environment_variable(name); };
-}
-
 std::filesystem::path versions_folder(const Env& env) {
     const std::optional<std::string> local = env("LOCALAPPDATA");
     if (!local) throw MissingVariable("LOCALAPPDATA");

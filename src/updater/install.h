@@ -11,6 +11,7 @@
 #include "core/json_text.h"
 #include "platform/https.h"
 #include "platform/platform.h"
+#include "platform/startup.h"
 #include "updater/manifest.h"
 
 namespace updater {
@@ -25,16 +26,14 @@ inline constexpr double DOWNLOAD_TIMEOUT_SECONDS = 30.0;
 inline constexpr double SMOKE_TIMEOUT_SECONDS = 45.0;
 inline constexpr const char* SMOKE_TEST = "--smoke-test";
 
-using Env = std::function<std::optional<std::string>(const char* name)>;
-// The process's own environment.
-Env process_env();
+using Env = platform::Env;
 
 // What the update needs from outside: the service, the system and the running version.
 struct Setup {
     platform::Https& https;
     platform::Platform& os;
     std::string origin;       // the service's base URL, no trailing "/"
-    Env env = process_env();  // LOCALAPPDATA (versions folder), SystemRoot (shortcuts)
+    Env env = platform::process_env();  // LOCALAPPDATA (versions folder), SystemRoot (shortcuts)
     std::string running;      // the running program's VERSION
     double smoke_timeout_seconds = SMOKE_TIMEOUT_SECONDS;
     std::array<unsigned char, 32> key = public_key();  // verifies the manifest

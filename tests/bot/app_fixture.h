@@ -11,9 +11,10 @@
 #include <unistd.h>
 
 #include "bot/app.h"
-#include "bot/crash_log.h"
 #include "core/clock.h"
 #include "core/files.h"
+#include "data_folder/crash_log.h"
+#include "data_folder/root.h"
 #include "platform/fake/fake_platform.h"
 #include "tk/fake_dialogs.h"
 #include "tk/testing.h"
@@ -25,13 +26,13 @@ protected:
         if (!in) GTEST_SKIP() << tk::testing::skip_reason();
         in->set_error_handler([this](const tk::Failure& f) {
             failures.push_back(f);
-            bot::log_failure(f);
+            data_folder::log_failure(f);
         });
         dir = std::filesystem::temp_directory_path() /
               ("pelq-app-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
-        bot::init_root(dir);
+        data_folder::init_root(dir);
     }
 
     void TearDown() override {

@@ -13,8 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "bot/crash_log.h"
 #include "core/files.h"
+#include "data_folder/crash_log.h"
 
 // Xlib's macros clash with C++ names: X comes after everything else.
 #include <X11/Xatom.h>
@@ -202,7 +202,7 @@ TEST_F(ProgramTest, ClosingTheWindowWritesTheCloseLineThenTheEndLine) {
     EXPECT_LT(close, end);
 
     EXPECT_EQ(smoke_test(), 0);
-    EXPECT_EQ(bot::previous_abnormal(root), std::nullopt);
+    EXPECT_EQ(data_folder::previous_abnormal(root), std::nullopt);
 }
 
 TEST_F(ProgramTest, ARunKilledFromOutsideIsSeenAsAbnormalAtTheNextStart) {
@@ -212,7 +212,7 @@ TEST_F(ProgramTest, ARunKilledFromOutsideIsSeenAsAbnormalAtTheNextStart) {
     wait_end(child);
     EXPECT_EQ(smoke_test(), 0);
     EXPECT_FALSE(contains(log_text(), "เสนอส่งบันทึก"));  // the self-test run offers nothing
-    const auto found = bot::previous_abnormal(root);
+    const auto found = data_folder::previous_abnormal(root);
     ASSERT_TRUE(found);
     EXPECT_TRUE(contains(*found, " v3.4.2 → ไม่มีบรรทัดจบ")) << *found;
 }
@@ -251,7 +251,7 @@ TEST_F(ProgramTest, ACrashLeavesTheFatalLineAndAStack) {
     EXPECT_TRUE(contains(log, "\n  File \"")) << log;
 
     EXPECT_EQ(smoke_test(), 0);
-    const auto found = bot::previous_abnormal(root);
+    const auto found = data_folder::previous_abnormal(root);
     ASSERT_TRUE(found);
     EXPECT_TRUE(contains(*found, " v3.4.2 → ล่ม: Fatal error")) << *found;
 }

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "bot/app_fixture.h"
-#include "bot/end_line.h"
+#include "data_folder/crash_log.h"
+#include "data_folder/end_line.h"
 #include "release_fixture.h"
 #include "updater/update_window.h"
 
@@ -42,7 +43,7 @@ protected:
     std::string archive;
     bot::App::Options options;
     std::vector<bool> switches;
-    bot::EndLine end_line;
+    data_folder::EndLine end_line;
 };
 
 std::size_t count(const std::string& text, const std::string& part) {
@@ -78,7 +79,7 @@ TEST_F(UpdateButton, ASuccessfulInstallEndsTheMainWindowAfterTellingTheProgram) 
         dialogs.answer_yes_no(true);
         a.update_dialog->start();
     });
-    bot::crash_log(bot::start_line("3.4.2"));
+    data_folder::crash_log(data_folder::start_line("3.4.2"));
     a.update_app();
     EXPECT_FALSE(a.root.exists());
     EXPECT_EQ(switches, std::vector<bool>{true});
@@ -86,23 +87,12 @@ TEST_F(UpdateButton, ASuccessfulInstallEndsTheMainWindowAfterTellingTheProgram) 
     EXPECT_FALSE(a.updating);
 
     // The new version starts and writes its start line; the old one's loop then ends.
-    bot::crash_log(bot::start_line("3.4.3"));
+    data_folder::crash_log(data_folder::start_line("3.4.3"));
     end_line.at_exit();
     const std::string log = log_text();
-    EXPECT_EQ(count(log, bot::END_LINE), 1u) << log;
-    EXPECT_LT(log.find(bot::END_LINE), log.find(bot::start_line("3.4.3"))) << log;
-    EXPECT_FALSE(bot::previous_abnormal(dir)) << log;
-}
-
-TEST_F(UpdateButton, ARunWhoseSwitchFailedEndsWithItsOwnEndLineAgain) {
-    bot::crash_log(bot::start_line("3.4.2"));
-    end_line.switching(true);
-    end_line.switching(false);
-    bot::crash_log("EXCEPTION later trouble");
-    end_line.at_exit();
-    const std::string log = log_text();
-    EXPECT_EQ(count(log, bot::END_LINE), 2u) << log;
-    EXPECT_GT(log.rfind(bot::END_LINE), log.find("later trouble")) << log;
+    EXPECT_EQ(count(log, data_folder::END_LINE), 1u) << log;
+    EXPECT_LT(log.find(data_folder::END_LINE), log.find(data_folder::start_line("3.4.3"))) << log;
+    EXPECT_FALSE(data_folder::previous_abnormal(dir)) << log;
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ protected:
     }
 
     updater::Setup setup(double smoke_timeout = updater::SMOKE_TIMEOUT_SECONDS) {
-        updater::Setup s{*https, *os, server_->origin(), updater::process_env(), "3.4.2"};
+        updater::Setup s{*https, *os, server_->origin(), platform::process_env(), "3.4.2"};
         s.key = keys.public_key;
         s.smoke_timeout_seconds = smoke_timeout;
         return s;

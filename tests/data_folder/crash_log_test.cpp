@@ -1,54 +1,25 @@
-#include "bot/crash_log.h"
+#include "data_folder/crash_log.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <unistd.h>
 
 #include "core/files.h"
 #include "core/user_error.h"
+#include "data_folder/log_folder.h"
+#include "data_folder/root.h"
 #include "platform/fake/fake_platform.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class CrashLogTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("pelq-crash-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        bot::init_root(dir_ / "SorelFishingBot");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string log_text() { return core::read_file(bot::root() / "crash-log.txt").value_or(""); }
-    fs::path dir_;
-};
-
-TEST(ResolveRoot, PrefersLocalAppDataThenXdgThenHome) {
-    struct Case { std::map<std::string, std::string> env; fs::path want; };
-    const Case cases[] = {
-        {{{"LOCALAPPDATA", "/w/AppData/Local"}, {"HOME", "/home/u"}}, "/w/AppData/Local/SorelFishingBot"},
-        {{{"XDG_DATA_HOME", "/x/data"}, {"HOME", "/home/u"}}, "/x/data/SorelFishingBot"},
-        {{{"HOME", "/home/u"}}, "/home/u/.local/share/SorelFishingBot"},
-        {{{"LOCALAPPDATA", ""}, {"HOME", "/home/u"}}, "/home/u/.local/share/SorelFishingBot"},
-    };
-    for (const auto& c : cases) {
-        auto env = [&](const char* name) -> std::optional<std::string> {
-            auto it = c.env.find(name);
-            if (it == c.env.end()) return std::nullopt;
-            return it->second;
-        };
-        EXPECT_EQ(bot::resolve_root(env), c.want);
-    }
-}
+class CrashLogTest : public LogFolderTest {};
 
 TEST_F(CrashLogTest, RecordsAreStampedAndUseCrlfThroughout) {
-    bot::crash_log("--- เริ่มโปรแกรม 3.4.2 ---");
-    bot::crash_log("a\nb\r\nc");
+    data_folder::crash_log("--- เริ่มโปรแกรม 3.4.2 ---");
+    data_folder::crash_log("a\nb\r\nc");
     auto text = log_text();
     ASSERT_GE(text.size(), 20u);
     EXPECT_EQ(text[4], '-');
@@ -59,32 +30,32 @@ TEST_F(CrashLogTest, RecordsAreStampedAndUseCrlfThroughout) {
 }
 
 TEST_F(CrashLogTest, ExceptionRecordEndsWithAnEmptyLine) {
-    bot::log_exception(std::make_exception_ptr(core::UserError("พัง")));
-    bot::log_exception(std::make_exception_ptr(std::runtime_error("")));
+    data_folder::log_exception(std::make_exception_ptr(core::UserError("พัง")));
+    data_folder::log_exception(std::make_exception_ptr(std::runtime_error("")));
     auto text = log_text();
     EXPECT_NE(text.find(" EXCEPTION core::UserError: พัง\r\n\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find(" EXCEPTION std::runtime_error\r\n\r\n"), std::string::npos) << text;
 }
 
 TEST_F(CrashLogTest, LogIsEmptiedOnlyWhenOverTheCap) {
-    auto path = bot::root() / "crash-log.txt";
+    auto path = data_folder::root() / "crash-log.txt";
     for (std::uintmax_t size : {std::uintmax_t{500'000}, std::uintmax_t{500'001}}) {
         { std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(size, 'x'); }
         platform::fake::FakePlatform os;  // opens nothing; the emptying comes first
-        bot::open_crash_file(os, bot::root());
+        data_folder::open_crash_file(os, data_folder::root());
         EXPECT_EQ(fs::file_size(path), size == 500'000 ? 500'000u : 0u) << size;
     }
 }
 
 TEST_F(CrashLogTest, AMissingFolderLosesTheRecordSilently) {
-    fs::remove_all(bot::root());
-    EXPECT_NO_THROW(bot::crash_log("lost"));
+    fs::remove_all(data_folder::root());
+    EXPECT_NO_THROW(data_folder::crash_log("lost"));
     platform::fake::FakePlatform os;
-    EXPECT_EQ(bot::open_crash_file(os, bot::root()), -1);
+    EXPECT_EQ(data_folder::open_crash_file(os, data_folder::root()), -1);
 }
 
 TEST_F(CrashLogTest, ACallbacksPlaceComesBeforeTheErrorLine) {
-    bot::log_exception("TclError", "bad", "invoked from\nwithin \"x\"");
+    data_folder::log_exception("TclError", "bad", "invoked from\nwithin \"x\"");
     EXPECT_NE(log_text().find(" EXCEPTION in invoked from\r\n  within \"x\"\r\nTclError: bad\r\n\r\n"), std::string::npos)
         << log_text();
 }
@@ -122,14 +93,14 @@ TEST_F(CrashLogTest, PreviousRunIsAbnormalWhenItCrashedOrLeftNoEndLine) {
         {prev + now + "2026-12-21 09:30:00 --- mainloop จบ (ปิดโปรแกรม) ---\r\n" + now, std::nullopt},
     };
     for (const Case& c : cases) {
-        core::write_file_atomic(bot::root() / "crash-log.txt", c.text);
-        EXPECT_EQ(bot::previous_abnormal(bot::root()), c.want) << c.text;
+        core::write_file_atomic(data_folder::root() / "crash-log.txt", c.text);
+        EXPECT_EQ(data_folder::previous_abnormal(data_folder::root()), c.want) << c.text;
     }
 }
 
 TEST(Utf8Prefix, CountsCharactersNotBytes) {
-    EXPECT_EQ(bot::utf8_prefix("ไม่มีบรรทัดจบ", 3), "ไม่");
-    EXPECT_EQ(bot::utf8_prefix("ab", 200), "ab");
+    EXPECT_EQ(data_folder::utf8_prefix("ไม่มีบรรทัดจบ", 3), "ไม่");
+    EXPECT_EQ(data_folder::utf8_prefix("ab", 200), "ab");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "bot/crash_log.h"
+#include "data_folder/crash_log.h"
 
 #include <cxxabi.h>
 
@@ -11,19 +11,13 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "core/files.h"
 #include "core/logs.h"
 #include "core/utf8.h"
-#include "platform/startup.h"
+#include "data_folder/root.h"
 #include "report_summary/summary.h"
 
-namespace bot {
+namespace data_folder {
 namespace {
-
-std::filesystem::path& root_slot() {
-    static std::filesystem::path r;
-    return r;
-}
 
 // Every line break of a record goes to the file as CRLF.
 std::string crlf(std::string_view text) {
@@ -50,39 +44,6 @@ std::string demangle(const char* name) {
 }
 
 }  // namespace
-
-std::filesystem::path resolve_root(const EnvLookup& env) {
-    auto set = [&](const char* name) -> std::optional<std::string> {
-        auto v = env(name);
-        if (v && !v->empty()) return v;
-        return std::nullopt;
-    };
-    // The values are UTF-8 text.
-    std::filesystem::path base;
-    if (auto v = set("LOCALAPPDATA")) {
-        base = core::utf8_path(*v);
-    } else if (auto x = set("XDG_DATA_HOME")) {
-        base = core::utf8_path(*x);
-    } else if (auto h = set("HOME")) {
-        base = core::utf8_path(*h) / ".local" / "share";
-    } else if (auto p = set("USERPROFILE")) {
-        base = core::utf8_path(*p);
-    } else {
-        base = ".";
-    }
-    return base / "SorelFishingBot";
-}
-
-EnvLookup process_env() {
-    return [](const char* name) { return platform::environment_variable(name); };
-}
-
-void init_root(const std::filesystem::path& r) {
-    std::filesystem::create_directories(r);
-    root_slot() = r;
-}
-
-const std::filesystem::path& root() { return root_slot(); }
 
 int open_crash_file(platform::Platform& os, const std::filesystem::path& folder) noexcept {
     try {
@@ -173,4 +134,4 @@ std::optional<std::string> previous_abnormal(const std::filesystem::path& folder
     return report_summary::previous_abnormal(folder);
 }
 
-}  // namespace bot
+}  // namespace data_folder

@@ -1,8 +1,8 @@
-#include "bot/end_line.h"
+#include "data_folder/end_line.h"
 
-#include "bot/crash_log.h"
+#include "data_folder/crash_log.h"
 
-namespace bot {
+namespace data_folder {
 
 void EndLine::switching(bool starting) {
     if (starting && !written_for_switch_) crash_log(END_LINE);
@@ -13,4 +13,4 @@ void EndLine::at_exit() {
     if (!written_for_switch_) crash_log(END_LINE);
 }
 
-}  // namespace bot
+}  // namespace data_folder

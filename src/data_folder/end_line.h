@@ -4,7 +4,7 @@
 // each run is judged on its own; the usual end line after the event loop is then left out.
 // GUI thread.
 
-namespace bot {
+namespace data_folder {
 
 class EndLine {
 public:
@@ -18,4 +18,4 @@ private:
     bool written_for_switch_ = false;
 };
 
-}  // namespace bot
+}  // namespace data_folder

@@ -1,5 +1,5 @@
 #pragma once
-// The data folder and the crash log "crash-log.txt" in it.
+// The crash log "crash-log.txt" in the data folder (data_folder/root.h).
 //
 // The crash log records every start, every normal end, every unhandled error and every fatal
 // native fault of every run; the next start reads it back to tell whether the previous run
@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,24 +16,12 @@
 #include "platform/platform.h"
 #include "tk/interp.h"
 
-namespace bot {
+namespace data_folder {
 
 inline constexpr std::uintmax_t CRASH_LOG_CAP = 500'000;
 inline constexpr const char* CRASH_LOG_NAME = "crash-log.txt";
 inline constexpr const char* START_MARK = "--- เริ่มโปรแกรม";
 inline constexpr const char* END_LINE = "--- mainloop จบ (ปิดโปรแกรม) ---";
-
-using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
-
-// The folder "SorelFishingBot" in the local application-data folder: LOCALAPPDATA where it
-// is set, else $XDG_DATA_HOME, else ~/.local/share, else the home folder itself.
-std::filesystem::path resolve_root(const EnvLookup& env);
-EnvLookup process_env();
-
-// ROOT: set once at start (created with its parents), read by everything that keeps a file.
-// Throws std::filesystem::filesystem_error when the folder cannot be created.
-void init_root(const std::filesystem::path& root);
-const std::filesystem::path& root();
 
 // Crash-log set-up: empties the file when it is over CRASH_LOG_CAP, then opens it for
 // appending and returns the descriptor (kept open for the native fault handler), or -1.
@@ -68,4 +55,4 @@ std::string utf8_prefix(std::string_view text, std::size_t count);
 // end line; none when it ended normally, or when the file holds fewer than two runs.
 std::optional<std::string> previous_abnormal(const std::filesystem::path& root_folder);
 
-}  // namespace bot
+}  // namespace data_folder
