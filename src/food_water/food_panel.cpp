@@ -240,14 +240,7 @@ void FoodPanel::release_all() {
 }
 
 feature::FeatureState FoodPanel::state() const {
-    feature::FeatureState s;
-    s.target = target;
-    s.start_at = start_at;
-    s.running = running;
-    s.paused_at = paused_at;
-    s.preview = preview.get();
-    s.status = status.get();
-    return s;
+    return {target, start_at, running, paused_at, preview.get(), status.get()};
 }
 
 feature::AreaMap FoodPanel::areas() const {

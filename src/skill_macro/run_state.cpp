@@ -38,14 +38,7 @@ void SkillPanel::stop(const std::optional<std::string>& message) {
 }
 
 feature::FeatureState SkillPanel::state() const {
-    feature::FeatureState s;
-    s.target = target;
-    s.start_at = start_at;
-    s.running = running;
-    s.paused_at = paused_at;
-    s.preview = preview.get();
-    s.status = status.get();
-    return s;
+    return {target, start_at, running, paused_at, preview.get(), status.get()};
 }
 
 void SkillPanel::release_all() {
