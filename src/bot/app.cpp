@@ -10,7 +10,6 @@
 
 #include "app_icon/icon.h"
 #include "app_version/version.h"
-#include "bot/capture_area.h"
 #include "bot/game_input.h"
 #include "bot/overlay_views.h"
 #include "data_folder/crash_log.h"
@@ -54,11 +53,6 @@ std::optional<skill_macro::FoodSide> food_side(const food_water::FoodPanel* food
 
 std::pair<int, int> main_window_size(int screen_width, int screen_height) {
     return {std::min(1250, screen_width - 60), std::min(890, screen_height - 110)};
-}
-
-bool food_rail_probe(platform::Platform& os, const platform::Rect& client) {
-    const platform::Rect r = standard_strip(client);
-    return track_visible(os.grab({r.left, r.top, r.left + r.width, r.top + r.height}));
 }
 
 struct App::Pick {

@@ -64,10 +64,6 @@ std::string stored_mode(const std::optional<std::string>& config_text);
 // for the taskbar and the frame.
 std::pair<int, int> main_window_size(int screen_width, int screen_height);
 
-// The rail probe handed to the food/water tab: whether the rail shows in the standard strip
-// of the client rectangle. Keeps no state; any thread.
-bool food_rail_probe(platform::Platform& os, const platform::Rect& client);
-
 class App {
 public:
     struct Options {

@@ -67,6 +67,7 @@ struct FishingRun::Frame {
     std::optional<Component> bar;
     std::optional<Component> fish;
     bool checkpoint = false;
+    std::optional<platform::WindowId> front;  // the window in front, once a step asked
     std::optional<std::string> prompt;
     std::optional<key_prompts::Diagnostic> prompt_info;  // when the prompt reader ran
     std::optional<std::string> pending;
@@ -311,7 +312,6 @@ FishingRun::RoundEnd FishingRun::run_round() {
     Frame f;
     f.now = host_.clock.monotonic();
     f.choices = host_.choices();
-    platform::Platform& os = host_.user;
 
     // The picture reports: a collected report leaves once due, and the recorder's texts show.
     if (recorder_) {
@@ -319,18 +319,12 @@ FishingRun::RoundEnd FishingRun::run_round() {
         while (auto text = recorder_->messages().try_take()) report(*text);
     }
 
-    // The window in front, asked at most once a round, by the first step that needs it.
-    std::optional<platform::WindowId> front;
-    auto in_front = [&] {
-        if (!front) front = os.foreground_window();
-        return *front;
-    };
-    poll_hotkeys(in_front);
-    if (f_.start_at != 0 && f.now >= f_.start_at) end_countdown(in_front());
+    poll_hotkeys(f);
+    if (f_.start_at != 0 && f.now >= f_.start_at) end_countdown(in_front(f));
     release_due(f.now);
 
     if (!f_.running) return RoundEnd::Normal;
-    if (!f_.game || in_front() != *f_.game) {
+    if (!f_.game || in_front(f) != *f_.game) {
         stop();
         return RoundEnd::Normal;
     }
@@ -363,13 +357,13 @@ FishingRun::RoundEnd FishingRun::run_round() {
 
 // The round's hotkeys from one look at the keyboard: F10 asks for a picture report, F9 starts
 // or stops (Ctrl+F9 is Auto Skill's).
-void FishingRun::poll_hotkeys(const std::function<platform::WindowId()>& in_front) {
+void FishingRun::poll_hotkeys(Frame& f) {
     using platform::VirtualKey;
     const std::vector<bool> down =
         host_.user.keys_down({VirtualKey::F10, VirtualKey::F9, VirtualKey::LeftCtrl, VirtualKey::RightCtrl});
 
     const bool manual = down[0];
-    if (manual && !f_.keys[F10] && f_.running && f_.game && in_front() == *f_.game) {
+    if (manual && !f_.keys[F10] && f_.running && f_.game && in_front(f) == *f_.game) {
         if (recorder_ && recorder_->enabled())
             recorder_->trigger("manual");
         else
@@ -393,6 +387,12 @@ void FishingRun::poll_hotkeys(const std::function<platform::WindowId()>& in_fron
         }
         f_.keys[F9] = pressed;
     }
+}
+
+// The window in front, asked at most once a round, by the first step that needs it.
+platform::WindowId FishingRun::in_front(Frame& f) {
+    if (!f.front) f.front = host_.user.foreground_window();
+    return *f.front;
 }
 
 // The window in front when the countdown ends is the game, unless it is one of ours.
@@ -617,6 +617,11 @@ void FishingRun::draw_preview(const Frame& f) {
     if (!(f.now - f_.last_preview > PREVIEW_EVERY) || !host_.preview_shown()) return;
     host_.show_preview(preview_picture(f.im, f.bar, f.fish));
     f_.last_preview = f.now;
+}
+
+bool food_rail_probe(platform::Platform& os, const platform::Rect& client) {
+    const platform::Rect r = standard_strip(client);
+    return track_visible(os.grab({r.left, r.top, r.left + r.width, r.top + r.height}));
 }
 
 void FishingRun::attempt_recovery() {

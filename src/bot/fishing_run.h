@@ -63,6 +63,10 @@ struct FishingHost {
     std::function<void(const platform::Rect&)> show_area;  // the capture area changed
 };
 
+// The rail probe handed to the food/water tab: whether the rail shows in the standard strip
+// of the client rectangle. Keeps no state; any thread.
+bool food_rail_probe(platform::Platform& os, const platform::Rect& client);
+
 class FishingRun final : public feature::Feature {
 public:
     // The run's state, read-only from outside; names as the loop keeps them.
@@ -160,7 +164,8 @@ private:
     enum class RoundEnd { Normal, QuotaStop, AutoELimit };
 
     RoundEnd run_round();
-    void poll_hotkeys(const std::function<platform::WindowId()>& in_front);
+    platform::WindowId in_front(Frame& f);
+    void poll_hotkeys(Frame& f);
     void end_countdown(platform::WindowId front);
     void release_due(double now);
     void read_frame(Frame& f);

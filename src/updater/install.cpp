@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <memory>
 #include <system_error>
 
@@ -134,17 +133,11 @@ std::filesystem::path install_into(const Setup& setup, const core::Json& manifes
     platform::HttpsRequest request;
     request.url = setup.origin + "/downloads/" + file;
     request.timeout_seconds = DOWNLOAD_TIMEOUT_SECONDS;
-    std::exception_ptr failure;
+    // A failure of the download's own (its file, the size check) comes out of send() as thrown.
     const int status = setup.https.send(request, [&](std::string_view piece) {
-        try {
-            download.take(piece);
-            return true;
-        } catch (...) {
-            failure = std::current_exception();
-            return false;
-        }
+        download.take(piece);
+        return true;
     });
-    if (failure) std::rethrow_exception(failure);
     if (status < 200 || status > 299) throw HttpError(status, http_error_text(status));
     if (download.finish() != sha256 || download.written() != size) throw core::UserError(INCOMPLETE);
 
