@@ -11,6 +11,7 @@
 #include "app_icon/icon.h"
 #include "app_version/version.h"
 #include "bot/game_input.h"
+#include "core/attempts.h"
 #include "bot/overlay_views.h"
 #include "data_folder/crash_log.h"
 #include "diagnostics/recorder.h"
@@ -213,16 +214,10 @@ void App::mouse_left(bool down) {
 }
 
 void App::release() {
-    std::exception_ptr first;
-    for (feature::Feature* f : std::initializer_list<feature::Feature*>{skill.get(), fishing.get(), food.get()}) {
-        if (f == nullptr) continue;
-        try {
-            f->release_all();
-        } catch (...) {
-            if (!first) first = std::current_exception();
-        }
-    }
-    if (first) std::rethrow_exception(first);
+    core::Attempts releases;
+    for (feature::Feature* f : std::initializer_list<feature::Feature*>{skill.get(), fishing.get(), food.get()})
+        if (f != nullptr) releases.attempt([f] { f->release_all(); });
+    releases.rethrow_first();
 }
 
 // --- capture-area picker ---
@@ -339,9 +334,17 @@ void App::offer_crash_report() {
 }
 
 void App::update_app() {
-    if (food) food->stop();
-    if (skill) skill->stop();
-    fishing->stop();
+    // Each feature stops on its own: a key-up refused to one must not leave another running
+    // with its keys held. The first refusal then goes on to the error handler.
+    core::Attempts stops;
+    stops.attempt([this] {
+        if (food) food->stop();
+    });
+    stops.attempt([this] {
+        if (skill) skill->stop();
+    });
+    stops.attempt([this] { fishing->stop(); });
+    stops.rethrow_first();
     updating = true;
     try {
         if (options.update) {
@@ -361,34 +364,27 @@ void App::update_app() {
 void App::close() {
     // Each step on its own: one part failing to close must not keep the keys held or the
     // window open. The first failure goes on to the error handler once all steps ran.
-    std::exception_ptr first;
-    auto step = [&](auto&& fn) {
-        try {
-            fn();
-        } catch (...) {
-            if (!first) first = std::current_exception();
-        }
-    };
-    step([] { data_folder::crash_log(CLOSE_LINE); });
-    step([this] {
+    core::Attempts steps;
+    steps.attempt([] { data_folder::crash_log(CLOSE_LINE); });
+    steps.attempt([this] {
         if (overlay) overlay->close();
     });
-    step([this] {
+    steps.attempt([this] {
         if (region_debug) region_debug->close();
     });
-    step([this] {
+    steps.attempt([this] {
         if (food) food->close();
     });
-    step([this] {
+    steps.attempt([this] {
         if (skill) skill->close();
     });
-    step([this] { fishing->close(); });
-    step([this] {
+    steps.attempt([this] { fishing->close(); });
+    steps.attempt([this] {
         end_pick();
         if (root.exists()) root.destroy();
     });
     closed_ = true;
-    if (first) std::rethrow_exception(first);
+    steps.rethrow_first();
 }
 
 }  // namespace bot

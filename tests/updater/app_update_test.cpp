@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "bot/app_fixture.h"
+#include "bot/game_input.h"
+#include "food_water/food_panel.h"
+#include "skill_macro/skill_panel.h"
 #include "data_folder/crash_log.h"
 #include "data_folder/end_line.h"
 #include "release_fixture.h"
@@ -68,6 +71,32 @@ TEST_F(UpdateButton, HoldsOffFishingWhileTheDialogIsOpenAndClearsTheFlagAfter) {
     EXPECT_FALSE(a.updating);
     EXPECT_FALSE(a.update_dialog);
     EXPECT_TRUE(a.root.exists());
+}
+
+// One feature's refused key-up must not keep the others running with their keys down: every
+// feature stops, the refusal goes on to the error handler, and the dialog does not open.
+TEST_F(UpdateButton, ARefusedKeyUpStillStopsEveryFeature) {
+    serve("3.4.2");
+    bot::App& a = build();
+    os.add_window(7, 4242, {0, 0, 1920, 1080});
+    fish_on(a);
+    a.fishing->direction(bot::SCAN_D);
+    a.item_key(47, true);
+    a.food->running = true;
+    a.food->held = 47;
+    a.item_key(16, true);
+    a.skill->running = true;
+    a.skill->key_down = 16;
+    os.refuse_scan(47);
+
+    EXPECT_THROW(a.update_app(), bot::InputRefused);
+    EXPECT_FALSE(a.fishing->state().running);
+    EXPECT_FALSE(a.food->state().running);
+    EXPECT_FALSE(a.skill->state().running);
+    EXPECT_EQ(os.held_keys(), (std::set<int>{47}));
+    EXPECT_FALSE(a.update_dialog);
+    EXPECT_FALSE(a.updating);
+    os.accept_all();
 }
 
 TEST_F(UpdateButton, ASuccessfulInstallEndsTheMainWindowAfterTellingTheProgram) {
