@@ -1,6 +1,7 @@
 #include "bot/overlay_views.h"
 
 #include "bot/app.h"
+#include "bot/capture_area.h"
 #include "food_water/food_panel.h"
 #include "skill_macro/skill_panel.h"
 
@@ -26,6 +27,8 @@ status_overlay::FoodTab food_view(App& app) {
         return app.food->state();
     };
     tab.rois = [&app] { return app.food ? app.food->areas() : status_overlay::AreaMap{}; };
+    // food_rail_probe's strip, wherever fishing's own area is.
+    tab.rail_probe = [](const platform::Rect& client) { return standard_strip(client); };
     return tab;
 }
 

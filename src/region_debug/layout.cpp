@@ -115,11 +115,11 @@ std::vector<PixelRect> kept_clear(const PixelRect& client, const RegionResult& r
     return areas;
 }
 
-std::vector<Paint> layout(const PixelRect& client, const RegionResult& result, const RegionResult& unticked,
+std::vector<Paint> layout(const PixelRect& client, const RegionResult& result, const RegionResult& unseen,
                           const Measure& measure) {
     std::vector<PixelRect> areas = kept_clear(client, result);
-    const std::vector<PixelRect> unseen = kept_clear(client, unticked);
-    areas.insert(areas.end(), unseen.begin(), unseen.end());
+    const std::vector<PixelRect> hidden = kept_clear(client, unseen);
+    areas.insert(areas.end(), hidden.begin(), hidden.end());
     const PixelRect canvas{0, 0, client.w, client.h};
     std::set<std::string> clashing;
     for (const auto& [a, b] : result.overlaps) {

@@ -48,9 +48,10 @@ std::vector<PixelRect> kept_clear(const PixelRect& client, const RegionResult& r
 // The whole picture for `result` over the client rectangle `client`: per area its frame
 // (dashed for the prompt band), its overlap mark when it clashes, its label on a dark strip
 // (left out when no side of the frame is clear), then the legend rows from the top-left corner.
-// `unticked` holds the regions of the features whose box is not ticked: nothing is drawn for
-// them, but their areas are kept clear like those of `result`.
-std::vector<Paint> layout(const PixelRect& client, const RegionResult& result, const RegionResult& unticked,
+// `unseen` holds what is read but not drawn (the regions of the features whose box is not ticked,
+// the food/water tab's rail probe strip): nothing is drawn for them, but their areas are kept
+// clear like those of `result`.
+std::vector<Paint> layout(const PixelRect& client, const RegionResult& result, const RegionResult& unseen,
                           const Measure& measure);
 
 }  // namespace region_debug

@@ -44,7 +44,7 @@ std::optional<std::string> oldest_packed(const tk::Widget& parent, const std::st
 }  // namespace
 
 void draw(const tk::Widget& canvas, const PixelRect& client, const RegionResult& result,
-          const RegionResult& unticked) {
+          const RegionResult& unseen) {
     canvas.call({"delete", "all"});
     // A text's box as this canvas draws it, from a probe at the origin.
     const Measure measure = [&canvas](const std::string& text) {
@@ -54,7 +54,7 @@ void draw(const tk::Widget& canvas, const PixelRect& client, const RegionResult&
         if (!b) return PixelRect{};
         return PixelRect{(*b)[0], (*b)[1], (*b)[2] - (*b)[0], (*b)[3] - (*b)[1]};
     };
-    for (const Paint& p : layout(client, result, unticked, measure)) {
+    for (const Paint& p : layout(client, result, unseen, measure)) {
         if (p.text.empty())
             canvas.call({"create", "rectangle", p.box.x, p.box.y, p.box.x + p.box.w, p.box.y + p.box.h, "-fill", p.color,
                          "-outline", ""});
@@ -156,28 +156,35 @@ void RegionDebug::hide() {
 
 RegionResult RegionDebug::collect(const platform::Rect& client) { return regions_of(client, enabled()); }
 
-RegionResult RegionDebug::unticked(const platform::Rect& client) {
+RegionResult RegionDebug::unseen(const platform::Rect& client) {
     const std::set<std::string> on = enabled();
     std::set<std::string> off;
     for (const char* key : MODES)
         if (on.count(key) == 0) off.insert(key);
-    return regions_of(client, off);
+    RegionResult out = regions_of(client, off);
+    // The probe holds back food/water while the rail shows there: a frame or legend on it would
+    // read as the rail, or hide it.
+    if (food_tab_.rail_probe) out.regions.push_back({FOOD, "rail probe", pixels(food_tab_.rail_probe(client)), "", false});
+    return out;
 }
 
 RegionResult RegionDebug::regions_of(const platform::Rect& client, const std::set<std::string>& modes) {
-    std::optional<PixelRect> rail;
+    std::optional<FishingGrab> fishing;
     try {
-        if (fishing_tab_.rail) rail = pixels(fishing_tab_.rail(client));
+        if (fishing_tab_.rail) {
+            const PixelRect rail = pixels(fishing_tab_.rail(client));
+            fishing = FishingGrab{rail, fishing_tab_.grabbed ? pixels(fishing_tab_.grabbed(client)) : rail};
+        }
     } catch (const std::exception&) {
         // Listed as not dragged yet.
     }
     auto copy = [](const std::function<AreaMap()>& read) { return read ? read() : AreaMap{}; };
-    return build_regions(pixels(client), modes, rail, copy(food_tab_.rois), copy(skill_tab_.rois),
+    return build_regions(pixels(client), modes, fishing, copy(food_tab_.rois), copy(skill_tab_.rois),
                          copy(skill_tab_.ctrl_rois), group_titles());
 }
 
-void RegionDebug::draw(const platform::Rect& client, const RegionResult& result, const RegionResult& unticked) {
-    region_debug::draw(canvas_, pixels(client), result, unticked);
+void RegionDebug::draw(const platform::Rect& client, const RegionResult& result, const RegionResult& unseen) {
+    region_debug::draw(canvas_, pixels(client), result, unseen);
     ++draws_;
 }
 
@@ -215,16 +222,16 @@ void RegionDebug::cycle() {
     }
     const platform::Rect client = game_window::client_rect(os, *target_, host_.dpi_aware);
     const RegionResult result = collect(client);
-    const RegionResult unseen = unticked(client);
+    const RegionResult hidden = unseen(client);
     Signature sig{client, {}, result.overlaps, {}};
     for (const auto& r : result.regions) std::get<1>(sig).emplace_back(r.label, r.rect);
-    for (const auto& r : unseen.regions) std::get<3>(sig).emplace_back(r.label, r.rect);
+    for (const auto& r : hidden.regions) std::get<3>(sig).emplace_back(r.label, r.rect);
     if (sig != signature_) {
         host_.root.interp().call({"wm", "geometry", window_->window().path(),
                                   std::to_string(client.width) + "x" + std::to_string(client.height) + "+" +
                                       std::to_string(client.left) + "+" + std::to_string(client.top)});
         host_.root.interp().update_idletasks();
-        draw(client, result, unseen);
+        draw(client, result, hidden);
         signature_ = std::move(sig);
     }
     window_->place(client);

@@ -32,10 +32,10 @@ inline constexpr const char* GAME_GONE_TEXT = "หน้าต่างเกม
 
 // Draws a RegionResult on a canvas laid exactly over the client rectangle `client`: frames,
 // overlap marks, labels and the legend in the top-left corner, where layout() puts them, so no
-// pixel of an area that a feature reads is painted, those of `unticked` (the features whose box
-// is not ticked, drawn nowhere) included. Clears the canvas first.
+// pixel of an area that a feature reads is painted, those of `unseen` (read, but drawn nowhere)
+// included. Clears the canvas first.
 void draw(const tk::Widget& canvas, const PixelRect& client, const RegionResult& result,
-          const RegionResult& unticked);
+          const RegionResult& unseen);
 
 class RegionDebug {
 public:
@@ -58,9 +58,10 @@ public:
     void hide();
     // The regions of the ticked features, for the client rectangle `client`.
     RegionResult collect(const platform::Rect& client);
-    // The regions of the features whose box is not ticked: read all the same, so kept clear.
-    RegionResult unticked(const platform::Rect& client);
-    void draw(const platform::Rect& client, const RegionResult& result, const RegionResult& unticked);
+    // What is read but not drawn, so kept clear all the same: the regions of the features whose
+    // box is not ticked, and the strip the food/water tab's rail probe reads.
+    RegionResult unseen(const platform::Rect& client);
+    void draw(const platform::Rect& client, const RegionResult& result, const RegionResult& unseen);
     // One cycle of the 250 ms timer.
     void tick();
     void close();
@@ -79,7 +80,7 @@ public:
 private:
     using Places = std::vector<std::pair<std::string, std::optional<PixelRect>>>;
     // What the canvas shows: the client rectangle, each region's label and place, the overlaps,
-    // and the places of the unticked features' regions, which the paint keeps clear of.
+    // and the places of the unseen regions, which the paint keeps clear of.
     using Signature = std::tuple<platform::Rect, Places, std::vector<std::pair<std::string, std::string>>, Places>;
     RegionResult regions_of(const platform::Rect& client, const std::set<std::string>& modes);
     void cycle();

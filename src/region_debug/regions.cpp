@@ -47,7 +47,7 @@ bool rects_overlap(const std::optional<PixelRect>& a, const std::optional<PixelR
 }
 
 RegionResult build_regions(const PixelRect& client, const std::set<std::string>& enabled,
-                           const std::optional<PixelRect>& rail, const AreaMap& food_rois,
+                           const std::optional<FishingGrab>& fishing, const AreaMap& food_rois,
                            const AreaMap& skill_rois, const AreaMap& ctrl_rois,
                            const std::map<std::string, std::string>& group_titles) {
     const auto& titles = group_titles.empty() ? DEFAULT_GROUP_TITLES : group_titles;
@@ -55,11 +55,12 @@ RegionResult build_regions(const PixelRect& client, const std::set<std::string>&
     auto& regions = out.regions;
 
     if (enabled.count(FISHING) != 0) {
-        if (rail && rail->w > 0 && rail->h > 0) {
-            const auto [x, y, w, h] = *rail;
-            regions.push_back({FISHING, RAIL_LABEL, PixelRect{x, y, w, h}, COLORS.at("rail"), false});
-            const int top = std::max(client.y, y - PROMPT_ROWS * h);
-            regions.push_back({FISHING, PROMPT_LABEL, PixelRect{x, top, w, y - top}, COLORS.at("prompt"), true});
+        if (fishing && fishing->rail.w > 0 && fishing->rail.h > 0) {
+            const PixelRect& rail = fishing->rail;
+            const PixelRect& grab = fishing->grab;
+            regions.push_back({FISHING, RAIL_LABEL, rail, COLORS.at("rail"), false});
+            const int top = std::min(rail.y, std::max(client.y, grab.y));
+            regions.push_back({FISHING, PROMPT_LABEL, PixelRect{grab.x, top, grab.w, rail.y - top}, COLORS.at("prompt"), true});
         } else {
             regions.push_back({FISHING, RAIL_LABEL, std::nullopt, COLORS.at("rail"), false});
         }

@@ -12,9 +12,6 @@
 
 namespace region_debug {
 
-// The prompt band above the rail, in rail heights.
-inline constexpr int PROMPT_ROWS = 3;
-
 // Mode keys: one debug box on each tab.
 inline constexpr const char* FISHING = "fishing";
 inline constexpr const char* FOOD = "food";
@@ -39,6 +36,13 @@ struct PixelRect {
 // An area in fractions of the client area: left, top, width, height.
 using Area = std::array<double, 4>;
 using AreaMap = std::map<std::string, Area>;
+
+// What the fishing run reads for one client rectangle: its rail strip and its whole grab (the
+// strip and the prompt band above it), both in screen pixels.
+struct FishingGrab {
+    PixelRect rail;
+    PixelRect grab;
+};
 
 struct DebugRegion {
     std::string mode;
@@ -71,11 +75,12 @@ std::optional<PixelRect> to_abs(const PixelRect& client, const std::optional<Are
 bool rects_overlap(const std::optional<PixelRect>& a, const std::optional<PixelRect>& b);
 
 // The areas of the ticked modes, always in the order fishing, food, skill: the rail and the
-// prompt band above it (cut at the client's top), the food and water boxes, the two skill bars,
-// then the Left Ctrl areas by slot name. Overlaps are looked for among food and skill areas only.
+// prompt band (the part of the grab above the rail, cut at the client's top), the food and water
+// boxes, the two skill bars, then the Left Ctrl areas by slot name. A rail of no width or height
+// is listed as not dragged. Overlaps are looked for among food and skill areas only.
 // `group_titles` empty means the default titles.
 RegionResult build_regions(const PixelRect& client, const std::set<std::string>& enabled,
-                           const std::optional<PixelRect>& rail = std::nullopt,
+                           const std::optional<FishingGrab>& fishing = std::nullopt,
                            const AreaMap& food_rois = {}, const AreaMap& skill_rois = {},
                            const AreaMap& ctrl_rois = {},
                            const std::map<std::string, std::string>& group_titles = {});

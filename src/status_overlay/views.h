@@ -36,6 +36,9 @@ struct FoodTab {
     // None while the program has no food/water tab.
     std::function<std::optional<FeatureState>()> state;
     std::function<AreaMap()> rois;  // the number boxes by kind
+    // The strip the tab's rail probe reads for this client rectangle, whatever the fishing tab's
+    // own area is: nothing may be painted on it. Empty: the tab reads no strip.
+    std::function<platform::Rect(const platform::Rect& client)> rail_probe = {};
 };
 
 struct SkillTab {

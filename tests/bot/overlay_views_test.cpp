@@ -2,6 +2,8 @@
 // and their place in the close order.
 #include "bot/overlay_views.h"
 
+#include <algorithm>
+
 #include "app_fixture.h"
 #include "bot/capture_area.h"
 #include "food_water/food_panel.h"
@@ -78,6 +80,18 @@ TEST_F(OverlayWiring, OverlaysReadEachTabsStateAndAreas) {
     EXPECT_EQ(result.regions[5].rect, (region_debug::PixelRect{384, 576, 384, 36}));
     EXPECT_EQ(result.regions[6].label, "Ctrl ช่อง 2");
     EXPECT_TRUE(result.regions[6].rect);
+    // The prompt band is the run's own grab above its rail.
+    const platform::Rect grab = a.fishing->grabbed({0, 0, 1280, 720});
+    EXPECT_EQ(result.regions[1].rect, (region_debug::PixelRect{grab.left, grab.top, grab.width, 400 - grab.top}));
+
+    // With fishing's own area elsewhere, the standard strip the food/water tab probes is still
+    // kept clear.
+    a.lock_roi.set(false);
+    a.fishing->set_area({100, 50, 400, 30});
+    EXPECT_EQ(a.region_debug->collect({0, 0, 1280, 720}).regions[0].rect, (region_debug::PixelRect{100, 50, 400, 30}));
+    const auto unseen = a.region_debug->unseen({0, 0, 1280, 720}).regions;
+    EXPECT_TRUE(std::any_of(unseen.begin(), unseen.end(),
+                            [](const auto& r) { return r.rect == region_debug::PixelRect{259, 400, 763, 35}; }));
 }
 
 TEST_F(OverlayWiring, StatusLinesNeverCoverTheAreaTheFishingLoopGrabs) {

@@ -32,6 +32,21 @@ int near(const cv::Mat& shot, cv::Vec3b c, int tolerance = 40) {
     return n;
 }
 
+// The fishing tab's view with its rail at `rail` of the client, grabbed with the prompt band of
+// three strip heights above it, as the run grabs.
+status_overlay::FishingTab fishing_view(const tk::Widget& frame, platform::Rect rail) {
+    auto placed = [rail](const platform::Rect& c) {
+        return platform::Rect{c.left + rail.left, c.top + rail.top, rail.width, rail.height};
+    };
+    return {.frame = frame,
+            .state = {},
+            .rail = placed,
+            .grabbed = [placed](const platform::Rect& c) {
+                const platform::Rect r = placed(c);
+                return platform::Rect{r.left, r.top - 3 * r.height, r.width, 4 * r.height};
+            }};
+}
+
 class FramesOnScreen : public pelq_test::XFixture {
 protected:
     void SetUp() override {
@@ -68,8 +83,7 @@ TEST_F(FramesOnScreen, EveryAreaIsFramedJustOutsideWithLabelsMarksAndLegendAndGr
     const status_overlay::AreaMap ctrl = {{"Q", {0.62, 0.11, 0.05, 0.05}}};  // over the food box
     region_debug::RegionDebug debug(
         {main, *platform, clock, true},
-        {main.make("ttk::frame", "fish"), {},
-         [](const platform::Rect& c) { return platform::Rect{c.left + 100, c.top + 500, 600, 30}; }},
+        fishing_view(main.make("ttk::frame", "fish"), {100, 500, 600, 30}),
         {main.make("ttk::frame", "food"), {}, [&] { return food; }},
         {main.make("ttk::frame", "skill"), {}, [&] { return bars; }, [&] { return ctrl; }});
     for (const char* key : {"fishing", "food", "skill"}) {
@@ -114,8 +128,7 @@ TEST_F(FramesOnScreen, EveryAreaIsFramedJustOutsideWithLabelsMarksAndLegendAndGr
         return grabbed.rows == box.height() && grabbed.cols == box.width() &&
                near(grabbed, back, 0) == box.width() * box.height();
     };
-    const platform::Box fishing_grab{first.x, first.y - region_debug::PROMPT_ROWS * first.h, first.x + first.w,
-                                     first.y + first.h};
+    const platform::Box fishing_grab{first.x, first.y - 3 * first.h, first.x + first.w, first.y + first.h};
     EXPECT_TRUE(reads_the_game(fishing_grab)) << "the fishing grab sees the frames";
 
     for (const region_debug::DebugRegion& r : result.regions) {
@@ -170,8 +183,7 @@ TEST_F(FramesOnScreen, AnUntickedFeaturesAreaInTheLegendsCornerStillReadsExactly
     const status_overlay::AreaMap food = {{"food", {0.01, 0.02, 0.1, 0.04}}};
     region_debug::RegionDebug debug(
         {main, *platform, clock, true},
-        {main.make("ttk::frame", "fish"), {},
-         [](const platform::Rect& c) { return platform::Rect{c.left + 100, c.top + 500, 600, 30}; }},
+        fishing_view(main.make("ttk::frame", "fish"), {100, 500, 600, 30}),
         {main.make("ttk::frame", "food"), {}, [&] { return food; }},
         {main.make("ttk::frame", "skill"), {}, {}, {}});
     debug.vars().at("fishing").set(true);
@@ -183,7 +195,7 @@ TEST_F(FramesOnScreen, AnUntickedFeaturesAreaInTheLegendsCornerStillReadsExactly
     const region_debug::RegionResult result = debug.collect(client);
     ASSERT_EQ(result.regions.size(), 2u);
     const region_debug::PixelRect rail = *result.regions[0].rect;
-    const region_debug::RegionResult unticked = debug.unticked(client);
+    const region_debug::RegionResult unticked = debug.unseen(client);
     ASSERT_GE(unticked.regions.size(), 1u);
     ASSERT_EQ(unticked.regions[0].rect, (region_debug::PixelRect{213, 164, 128, 29}));
 
@@ -212,6 +224,55 @@ TEST_F(FramesOnScreen, AnUntickedFeaturesAreaInTheLegendsCornerStillReadsExactly
     // The fishing legend still shows, below the food box.
     const cv::Mat legend = screen(cv::Rect(client.left + 10, client.top + 10, 500, 250));
     for (const auto& row : region_debug::legend_lines(result)) EXPECT_GT(near(legend, rgb(row.color)), 10) << row.text;
+    debug.close();
+    EXPECT_TRUE(failures.empty());
+}
+
+// Fishing's own area is elsewhere and the standard position is off, yet the food/water tab reads
+// the standard rail strip to hold back its item while the rail shows: the water frame and the
+// skill row "a" frame (both in the rail's colour range) and the legend stay off it.
+TEST_F(FramesOnScreen, TheFoodTabsRailStripReadsExactlyTheGameWhateverFishingsArea) {
+    const cv::Vec3b back(30, 30, 30);
+    Window game = make_window(200, 150, 1280, 720, pixel(back[0], back[1], back[2]));
+    focus(game);
+
+    // The standard strip of this client: 459, 550, 763 x 35. The water box ends two pixels above
+    // it, the skill row "a" starts two pixels below it.
+    const platform::Rect strip{459, 550, 763, 35};
+    const status_overlay::AreaMap food = {{"water", {0.4, 369.0 / 720, 0.1, 0.04}}};
+    const status_overlay::AreaMap bars = {{"a", {0.3, 437.0 / 720, 0.3, 0.04}}};
+    region_debug::RegionDebug debug(
+        {main, *platform, clock, true}, fishing_view(main.make("ttk::frame", "fish"), {100, 120, 600, 30}),
+        {.frame = main.make("ttk::frame", "food"),
+         .state = {},
+         .rois = [&] { return food; },
+         .rail_probe = [strip](const platform::Rect&) { return strip; }},
+        {main.make("ttk::frame", "skill"), {}, [&] { return bars; }, {}});
+    for (const char* key : {"fishing", "food", "skill"}) {
+        debug.vars().at(key).set(true);
+        debug.toggled(key);
+    }
+    clock.advance(region_debug::RegionDebug::ARM_SECONDS);
+    ASSERT_TRUE(in->run_until([&] { return debug.target().has_value(); }, 10.0)) << debug.messages().at("food").get();
+
+    const platform::Rect client{200, 150, 1280, 720};
+    const region_debug::RegionResult result = debug.collect(client);
+    const region_debug::DebugRegion& water = result.regions[3];
+    ASSERT_EQ(water.rect, (region_debug::PixelRect{712, 519, 128, 29}));
+    ASSERT_EQ(result.regions[4].rect, (region_debug::PixelRect{584, 587, 384, 29}));
+    cv::Mat screen;
+    ASSERT_TRUE(in->run_until(
+        [&] {
+            screen = platform->grab({0, 0, 1920, 1080});
+            return screen.at<cv::Vec3b>(water.rect->y + water.rect->h / 2, water.rect->x - 2) == rgb(water.color);
+        },
+        10.0))
+        << "the frames never showed";
+    in->update();
+
+    const cv::Mat grabbed = platform->grab({strip.left, strip.top, strip.left + strip.width, strip.top + strip.height});
+    ASSERT_EQ(grabbed.rows, strip.height);
+    EXPECT_EQ(near(grabbed, back, 0), strip.width * strip.height) << "the food tab's rail strip sees the frames";
     debug.close();
     EXPECT_TRUE(failures.empty());
 }

@@ -9,11 +9,14 @@
 #include "core/rounding.h"
 #include "region_debug/layout.h"
 
+#include "fishing_grab.h"
+
 namespace {
 
 using region_debug::Paint;
 using region_debug::PixelRect;
 using region_debug::RegionResult;
+using region_debug_test::fishing_at;
 
 // Text boxes as the canvas measures them at the origin: about 8 pixels a character, 17 high,
 // reaching one pixel left of the anchor.
@@ -77,12 +80,12 @@ TEST(Layout, FishingFramesAndLabelsLieJustOutsideTheGrabbedStripAndBand) {
         const PixelRect strip = k.area.value_or(PixelRect{
             c.x + core::round_int(c.w * 388.0 / 1920), c.y + core::round_int(c.h * 600.0 / 1080),
             core::round_int(c.w * 1144.0 / 1920), core::round_int(c.h * 52.0 / 1080)});
-        const RegionResult result = region_debug::build_regions(c, {"fishing"}, strip);
+        const RegionResult result = region_debug::build_regions(c, {"fishing"}, fishing_at(strip));
         const std::vector<Paint> paints = region_debug::layout(c, result, {}, measure);
 
         // What the fishing loop grabs: the strip and three strip heights above it.
         const PixelRect s{strip.x - c.x, strip.y - c.y, strip.w, strip.h};
-        const PixelRect grabbed{s.x, s.y - region_debug::PROMPT_ROWS * s.h, s.w, 4 * s.h};
+        const PixelRect grabbed = region_debug_test::grab_of(s);
         expect_clear_of(paints, grabbed);
 
         // Still framed, where the canvas reaches: the strip on its left, right and bottom, the
@@ -120,7 +123,7 @@ TEST(Layout, EveryAreaIsFramedOutsideItselfAndNothingIsPaintedOnAnyArea) {
     const region_debug::AreaMap bars = {{"a", {0.3, 0.8, 0.3, 0.05}}, {"b", {0.3, 0.8528, 0.3, 0.05}}};
     const region_debug::AreaMap ctrl = {{"Q", {0.65, 0.12, 0.1, 0.05}}};
     const RegionResult result = region_debug::build_regions(client, {"fishing", "food", "skill"},
-                                                            PixelRect{100 + 200, 50 + 300, 700, 30}, food, bars, ctrl);
+                                                            fishing_at({100 + 200, 50 + 300, 700, 30}), food, bars, ctrl);
     ASSERT_EQ(result.overlaps.size(), 1u);
     const std::vector<Paint> paints = region_debug::layout(client, result, {}, measure);
     const std::vector<PixelRect> areas = region_debug::kept_clear(client, result);
@@ -188,7 +191,7 @@ TEST(Layout, AnUntickedFeaturesAreasAreNotDrawnButNothingIsPaintedOnThem) {
         for (const char* key : {"fishing", "food", "skill"})
             if (k.ticked.count(key) == 0) unticked.insert(key);
         auto regions = [&](const std::set<std::string>& modes) {
-            return region_debug::build_regions(client, modes, rail, k.food, k.bars, k.ctrl);
+            return region_debug::build_regions(client, modes, fishing_at(rail), k.food, k.bars, k.ctrl);
         };
         const RegionResult shown = regions(k.ticked);
         const RegionResult unseen = regions(unticked);

@@ -2,6 +2,8 @@
 // texts on every tab, following and hiding, and redrawing only when the picture changes.
 #include "region_debug/region_debug.h"
 
+#include <algorithm>
+
 #include "status_overlay/overlay_fixture.h"
 #include "status_overlay/status_overlay.h"
 
@@ -219,6 +221,23 @@ TEST_F(RegionDebugTest, CollectCopiesEveryTabsAreasAndAnUnknownRailIsListedNotDr
     EXPECT_EQ(result.regions[4].label, "แถบ Q R F C V G");
     EXPECT_FALSE(result.regions[4].rect);
     EXPECT_TRUE(result.overlaps.empty());
+}
+
+// The food/water tab holds back its item while the rail shows in its probe's strip: that strip
+// is kept clear whatever is ticked and wherever fishing's own area is.
+TEST_F(RegionDebugTest, TheFoodTabsRailProbeStripIsKeptClearWhateverIsTicked) {
+    rail_probe = [](const platform::Rect& c) { return platform::Rect{c.left + 10, c.top + 20, 300, 15}; };
+    rail = platform::Rect{400, 300, 200, 20};
+    RegionDebug& d = make();
+    const platform::Rect client{100, 50, 1000, 500};
+    const std::set<std::string> tickings[] = {{}, {"food"}, {"fishing"}, {"fishing", "food", "skill"}};
+    for (const auto& ticked : tickings) {
+        for (const char* key : {"fishing", "food", "skill"}) d.vars().at(key).set(ticked.count(key) != 0);
+        const auto unseen = d.unseen(client).regions;
+        EXPECT_TRUE(std::any_of(unseen.begin(), unseen.end(),
+                                [](const auto& r) { return r.rect == region_debug::PixelRect{110, 70, 300, 15}; }))
+            << ticked.size() << " ticked";
+    }
 }
 
 TEST_F(RegionDebugTest, AfterCloseTheDueCycleDoesNothing) {

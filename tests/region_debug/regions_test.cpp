@@ -7,12 +7,15 @@
 
 #include "region_debug/regions.h"
 
+#include "fishing_grab.h"
+
 namespace {
 
 using region_debug::Area;
 using region_debug::DebugRegion;
 using region_debug::PixelRect;
 using region_debug::RegionResult;
+using region_debug_test::fishing_at;
 
 TEST(ToAbs, AreasBecomeScreenRectanglesOrNone) {
     struct Case {
@@ -73,7 +76,7 @@ TEST(BuildRegions, FixedOrderWhateverIsTickedAndCtrlAreasBySlotName) {
     const region_debug::AreaMap bars = {{"b", {0.2, 0.8, 0.3, 0.05}}};
     const region_debug::AreaMap ctrl = {{"Q", {0.7, 0.1, 0.05, 0.05}}, {"3", {0.7, 0.3, 0.05, 0.05}},
                                         {"C", {0.7, 0.5, 0.05, 0.05}}};
-    const RegionResult r = region_debug::build_regions(client, {"skill", "food", "fishing"}, PixelRect{100, 300, 400, 20},
+    const RegionResult r = region_debug::build_regions(client, {"skill", "food", "fishing"}, fishing_at({100, 300, 400, 20}),
                                                        food, bars, ctrl, {});
     EXPECT_EQ(labels(r), (std::vector<std::string>{"รางตกปลา", "พื้นที่หาป้าย W/E/R", "ตัวเลขอาหาร", "ตัวเลขน้ำ",
                                                    "แถบ Q R F C V G", "แถบ 1 2 3 4 5", "Ctrl ช่อง 3", "Ctrl ช่อง C",
@@ -88,33 +91,37 @@ TEST(BuildRegions, FixedOrderWhateverIsTickedAndCtrlAreasBySlotName) {
     EXPECT_EQ(r.regions[6].color, "#b388ff");
     EXPECT_TRUE(r.overlaps.empty());
 
-    EXPECT_EQ(labels(region_debug::build_regions(client, {"food"}, PixelRect{100, 300, 400, 20}, food, bars, ctrl)),
+    EXPECT_EQ(labels(region_debug::build_regions(client, {"food"}, fishing_at({100, 300, 400, 20}), food, bars, ctrl)),
               (std::vector<std::string>{"ตัวเลขอาหาร", "ตัวเลขน้ำ"}));
-    const RegionResult none = region_debug::build_regions(client, {}, PixelRect{100, 300, 400, 20}, food, bars, ctrl);
+    const RegionResult none = region_debug::build_regions(client, {}, fishing_at({100, 300, 400, 20}), food, bars, ctrl);
     EXPECT_TRUE(none.regions.empty());
     EXPECT_TRUE(none.overlaps.empty());
     EXPECT_TRUE(region_debug::legend_lines(none).empty());
 }
 
-TEST(BuildRegions, PromptBandIsThreeRailHeightsAboveCutAtTheClientTop) {
+TEST(BuildRegions, PromptBandIsTheGrabAboveTheRailCutAtTheClientTop) {
     struct Case {
         const char* what;
-        std::optional<PixelRect> rail;
+        std::optional<region_debug::FishingGrab> fishing;
         std::optional<PixelRect> band;  // none: no band listed
         bool rail_placed;
     };
     // The client's top edge lies at y = 50.
     const Case cases[] = {
-        {"room for the whole band", PixelRect{10, 250, 300, 50}, PixelRect{10, 100, 300, 150}, true},
-        {"cut at the top", PixelRect{10, 250, 300, 100}, PixelRect{10, 50, 300, 200}, true},
-        {"rail at the very top: empty band", PixelRect{10, 50, 300, 20}, PixelRect{10, 50, 300, 0}, true},
-        {"zero width rail is unknown", PixelRect{10, 250, 0, 50}, std::nullopt, false},
-        {"zero height rail is unknown", PixelRect{10, 250, 300, 0}, std::nullopt, false},
+        {"room for the whole band", fishing_at({10, 250, 300, 50}), PixelRect{10, 100, 300, 150}, true},
+        {"cut at the top", fishing_at({10, 250, 300, 100}), PixelRect{10, 50, 300, 200}, true},
+        {"rail at the very top: empty band", fishing_at({10, 50, 300, 20}), PixelRect{10, 50, 300, 0}, true},
+        {"the band is the grab's, not a fixed height", region_debug::FishingGrab{{10, 250, 300, 50}, {10, 230, 300, 70}},
+         PixelRect{10, 230, 300, 20}, true},
+        {"a grab of the rail alone: empty band", region_debug::FishingGrab{{10, 250, 300, 50}, {10, 250, 300, 50}},
+         PixelRect{10, 250, 300, 0}, true},
+        {"zero width rail is unknown", fishing_at({10, 250, 0, 50}), std::nullopt, false},
+        {"zero height rail is unknown", fishing_at({10, 250, 300, 0}), std::nullopt, false},
         {"no rail", std::nullopt, std::nullopt, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        const RegionResult r = region_debug::build_regions({0, 50, 1000, 600}, {"fishing"}, k.rail);
+        const RegionResult r = region_debug::build_regions({0, 50, 1000, 600}, {"fishing"}, k.fishing);
         ASSERT_EQ(r.regions.size(), k.band ? 2u : 1u);
         EXPECT_EQ(r.regions[0].label, "รางตกปลา");
         EXPECT_EQ(r.regions[0].rect.has_value(), k.rail_placed);
@@ -141,7 +148,7 @@ TEST(BuildRegions, OverlapsAmongFoodAndSkillAreasOnlyEarlierFirst) {
     const region_debug::AreaMap food = {{"food", {0.1, 0.1, 0.2, 0.2}}, {"water", {0.5, 0.5, 0.2, 0.2}}};
     const region_debug::AreaMap bars = {{"a", {0.6, 0.55, 0.3, 0.05}}, {"b", {0.6, 0.65, 0.3, 0.05}}};
     const region_debug::AreaMap ctrl = {{"Q", {0.25, 0.25, 0.1, 0.1}}};
-    const RegionResult r = region_debug::build_regions(client, {"fishing", "food", "skill"}, PixelRect{100, 100, 200, 50},
+    const RegionResult r = region_debug::build_regions(client, {"fishing", "food", "skill"}, fishing_at({100, 100, 200, 50}),
                                                        food, bars, ctrl);
     using Pair = std::pair<std::string, std::string>;
     EXPECT_EQ(r.overlaps, (std::vector<Pair>{{"ตัวเลขอาหาร", "Ctrl ช่อง Q"},

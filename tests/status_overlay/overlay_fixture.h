@@ -51,14 +51,24 @@ protected:
     status_overlay::Host host() { return {root, os, clock, true}; }
 
     status_overlay::FishingTab fishing_tab() {
-        return {fish_frame, [this] { return fishing; },
-                [this](const platform::Rect& client) {
-                    if (!rail) throw std::runtime_error("no rail");
-                    return platform::Rect{client.left + rail->left, client.top + rail->top, rail->width, rail->height};
+        auto placed_rail = [this](const platform::Rect& client) {
+            if (!rail) throw std::runtime_error("no rail");
+            return platform::Rect{client.left + rail->left, client.top + rail->top, rail->width, rail->height};
+        };
+        return {.frame = fish_frame,
+                .state = [this] { return fishing; },
+                .rail = placed_rail,
+                // As the run grabs: the strip and three strip heights above it.
+                .grabbed = [placed_rail](const platform::Rect& client) {
+                    const platform::Rect r = placed_rail(client);
+                    return platform::Rect{r.left, r.top - 3 * r.height, r.width, 4 * r.height};
                 }};
     }
     status_overlay::FoodTab food_tab() {
-        return {food_frame, [this] { return food; }, [this] { return food_rois; }};
+        return {.frame = food_frame,
+                .state = [this] { return food; },
+                .rois = [this] { return food_rois; },
+                .rail_probe = rail_probe};
     }
     status_overlay::SkillTab skill_tab() {
         return {skill_frame, [this] { return skill; }, [this] { return skill_rois; }, [this] { return ctrl_rois; }};
@@ -88,5 +98,6 @@ protected:
     std::optional<status_overlay::FeatureState> food = status_overlay::FeatureState{};
     std::optional<status_overlay::FeatureState> skill = status_overlay::FeatureState{};
     std::optional<platform::Rect> rail;  // relative to the client's corner; none: the reader throws
+    std::function<platform::Rect(const platform::Rect&)> rail_probe;  // the food/water tab's strip; empty: none
     status_overlay::AreaMap food_rois, skill_rois, ctrl_rois;
 };
