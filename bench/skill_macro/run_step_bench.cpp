@@ -85,7 +85,7 @@ void run_step(benchmark::State& state, bool x11) {
         skill_macro::SkillPanel& tab = *app.skill;
         tab.tick_timer.cancel();
         auto roi = [&](const cv::Rect& r) {
-            return skill_core::Roi{double(r.x) / width, double(r.y) / height, double(r.width) / width,
+            return core::Area{double(r.x) / width, double(r.y) / height, double(r.width) / width,
                                    double(r.height) / height};
         };
         tab.rois[Group::A] = roi(l.row_a);

@@ -160,7 +160,7 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
     food = std::make_shared<food_water::FoodPanel>(
         food_water::FoodHost{root, user, clock, dpi_ok, [this] { return fishing->active(); },
                              [this] { return updating; },
-                             [this](const food_water::Area& a) { return skill && skill->overlaps(a); }},
+                             [this](const core::Area& a) { return skill && skill->overlaps(a); }},
         food_frame, data_dir, [this](int scan, bool down) { item_key(scan, down); },
         [this](const platform::Rect& client) { return food_rail_probe(user, client); },
         [] { return food_water::open_percent_reader(); });

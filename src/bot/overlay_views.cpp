@@ -26,7 +26,7 @@ status_overlay::FoodTab food_view(App& app) {
         if (!app.food) return std::nullopt;
         return app.food->state();
     };
-    tab.rois = [&app] { return app.food ? app.food->areas() : status_overlay::AreaMap{}; };
+    tab.rois = [&app] { return app.food ? app.food->areas() : core::AreaMap{}; };
     // food_rail_probe's strip, wherever fishing's own area is.
     tab.rail_probe = [](const platform::Rect& client) { return standard_strip(client); };
     return tab;
@@ -40,8 +40,8 @@ status_overlay::SkillTab skill_view(App& app) {
         if (!app.skill) return std::nullopt;
         return app.skill->state();
     };
-    tab.rois = [&app] { return app.skill ? app.skill->areas() : status_overlay::AreaMap{}; };
-    tab.ctrl_rois = [&app] { return app.skill ? app.skill->ctrl_areas() : status_overlay::AreaMap{}; };
+    tab.rois = [&app] { return app.skill ? app.skill->areas() : core::AreaMap{}; };
+    tab.ctrl_rois = [&app] { return app.skill ? app.skill->ctrl_areas() : core::AreaMap{}; };
     return tab;
 }
 

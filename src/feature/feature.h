@@ -3,11 +3,10 @@
 // builds each, routes the few queries between them, and otherwise treats them the same: it
 // starts, stops, ticks, releases and closes them, and the overlays read their state and areas.
 // GUI thread.
-#include <array>
-#include <map>
 #include <optional>
 #include <string>
 
+#include "core/area.h"
 #include "platform/platform.h"
 
 namespace feature {
@@ -21,11 +20,6 @@ struct FeatureState {
     bool preview = false;                      // watch only: reads the screen, presses nothing
     std::string status;                        // the tab's status line
 };
-
-// An area [left, top, width, height] in fractions of the game's client area.
-using Area = std::array<double, 4>;
-// Areas by kind ("food", "water"), skill-bar group ("a", "b") or slot ("Q", "1", ...).
-using AreaMap = std::map<std::string, Area>;
 
 class Feature {
 public:

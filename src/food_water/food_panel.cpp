@@ -243,8 +243,8 @@ feature::FeatureState FoodPanel::state() const {
     return {target, start_at, running, paused_at, preview.get(), status.get()};
 }
 
-feature::AreaMap FoodPanel::areas() const {
-    feature::AreaMap areas;
+core::AreaMap FoodPanel::areas() const {
+    core::AreaMap areas;
     for (const auto& [kind, area] : rois.items()) areas[std::string(kind_name(kind))] = area;
     return areas;
 }
@@ -470,12 +470,12 @@ void FoodPanel::pick(Kind kind) {
         const platform::Rect c = client_rect(foreground_target());
         const cv::Mat image = host_.user.grab({c.left, c.top, c.left + c.width, c.top + c.height});
         game_window::AreaPicker::Hooks hooks;
-        hooks.problem = [this](const Area& area, int width, int height) -> std::optional<std::string> {
+        hooks.problem = [this](const core::Area& area, int width, int height) -> std::optional<std::string> {
             if (!box_size_ok(width, height)) return PICK_SIZE_TEXT;
             if (host_.overlaps_skill && host_.overlaps_skill(area)) return PICK_OVERLAP_TEXT;
             return std::nullopt;
         };
-        hooks.store = [this, kind](const Area& area) {
+        hooks.store = [this, kind](const core::Area& area) {
             rois.set(kind, area);
             roi_labels[at(kind)].set(PICKED_TEXT);
             save();
@@ -487,7 +487,7 @@ void FoodPanel::pick(Kind kind) {
         options.live_check = false;
         options.close_on_refusal = true;
         auto picker = std::make_unique<game_window::AreaPicker>(host_.root, host_.user, c, image, PICK_HINT_TEXT,
-                                                                std::span<const Area>(), std::span<const Area>(),
+                                                                std::span<const core::Area>(), std::span<const core::Area>(),
                                                                 std::move(hooks), options);
         // Above everything also where no window manager honours "topmost".
         in_.call({"raise", picker->window().path()});

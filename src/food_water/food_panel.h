@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/area.h"
 #include "core/clock.h"
 #include "feature/feature.h"
 #include "food_water/consumption.h"
@@ -64,7 +65,7 @@ struct FoodHost {
     std::function<bool()> fishing_busy;  // fishing runs or counts down
     std::function<bool()> updating;      // the update window is open
     // Whether an area touches one of the Auto Skill tab's areas; empty while there is no such tab.
-    std::function<bool(const Area&)> overlaps_skill;
+    std::function<bool(const core::Area&)> overlaps_skill;
 };
 
 // One key event to the game; throws when the system refuses it.
@@ -99,7 +100,7 @@ public:
     void close() override;
     feature::FeatureState state() const override;
     // The two number boxes by kind name ("food", "water"), those that are picked.
-    feature::AreaMap areas() const;
+    core::AreaMap areas() const;
 
     // --- run control ---
     void pause(double now);

@@ -14,19 +14,19 @@ std::optional<int> item_scan(std::string_view name) {
     return std::nullopt;
 }
 
-bool valid_area(const Area& a) {
+bool valid_area(const core::Area& a) {
     for (double v : a)
         if (!(v >= 0.0 && v <= 1.0)) return false;
     return a[0] + a[2] <= 1.0 && a[1] + a[3] <= 1.0;
 }
 
-const Area* Areas::find(Kind kind) const {
+const core::Area* Areas::find(Kind kind) const {
     for (const auto& [k, a] : items_)
         if (k == kind) return &a;
     return nullptr;
 }
 
-void Areas::set(Kind kind, const Area& area) {
+void Areas::set(Kind kind, const core::Area& area) {
     for (auto& [k, a] : items_)
         if (k == kind) {
             a = area;
@@ -140,7 +140,7 @@ StoredSettings read_settings(const std::optional<std::string>& text) {
                 return out;
             }
             if (v.is_array() && v.size() == 4) {
-                Area a{};
+                core::Area a{};
                 bool numbers = true;
                 for (std::size_t i = 0; i < 4; ++i) {
                     if (!v[i].is_number()) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/area.h"
 #include "food_water/kind.h"
 
 namespace food_water {
@@ -27,24 +28,21 @@ inline constexpr const char* RANGE_TEXT = "เปอร์เซ็นต์ต�
 inline constexpr const char* KEYS_TEXT = "เลือกปุ่มอาหาร/น้ำต่างกันจากรายการ";
 inline constexpr const char* SAVED_TEXT = "บันทึกการตั้งค่าอาหาร/น้ำแล้ว";
 
-// A number box: left, top, width, height as fractions of the game's client area.
-using Area = std::array<double, 4>;
-
 // Each value in 0..1, left + width <= 1 and top + height <= 1.
-bool valid_area(const Area& a);
+bool valid_area(const core::Area& a);
 
 // The areas in the order they were first set; a kind appears at most once.
 class Areas {
 public:
-    const Area* find(Kind kind) const;
+    const core::Area* find(Kind kind) const;
     // Replaces the kind's area in its place, or appends it.
-    void set(Kind kind, const Area& area);
-    const std::vector<std::pair<Kind, Area>>& items() const { return items_; }
+    void set(Kind kind, const core::Area& area);
+    const std::vector<std::pair<Kind, core::Area>>& items() const { return items_; }
     bool both() const { return items_.size() == 2; }
     bool empty() const { return items_.empty(); }
 
 private:
-    std::vector<std::pair<Kind, Area>> items_;
+    std::vector<std::pair<Kind, core::Area>> items_;
 };
 
 // The form as typed.
@@ -76,7 +74,7 @@ std::string settings_text(const Areas& areas, const Settings& settings);
 // is merely unusable (an area out of range, an unknown key) is skipped and loading goes on.
 // Limits and the cool-down come as the text to put into their boxes, unchecked.
 struct StoredSettings {
-    std::vector<std::pair<Kind, Area>> areas;
+    std::vector<std::pair<Kind, core::Area>> areas;
     PerKind<std::optional<std::string>> keys;
     PerKind<std::optional<std::string>> limits;
     std::optional<std::string> cooldown;

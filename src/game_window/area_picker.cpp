@@ -11,8 +11,8 @@ tk::Obj font(int size) { return tk::Obj::list({"Leelawadee UI", size}); }
 }  // namespace
 
 AreaPicker::AreaPicker(tk::Widget parent, platform::Platform& os, const platform::Rect& client,
-                       const cv::Mat& screenshot, const std::string& instructions, std::span<const Area> red,
-                       std::span<const Area> lime, Hooks hooks, PickerOptions options)
+                       const cv::Mat& screenshot, const std::string& instructions, std::span<const core::Area> red,
+                       std::span<const core::Area> lime, Hooks hooks, PickerOptions options)
     : in_(parent.interp()),
       os_(os),
       parent_(parent),
@@ -40,8 +40,8 @@ AreaPicker::~AreaPicker() {
     }
 }
 
-void AreaPicker::build(const cv::Mat& screenshot, const std::string& instructions, std::span<const Area> red,
-                       std::span<const Area> lime) {
+void AreaPicker::build(const cv::Mat& screenshot, const std::string& instructions, std::span<const core::Area> red,
+                       std::span<const core::Area> lime) {
     // The grab was taken before this window existed, so it shows the game, not us.
     top_ = parent_.make("toplevel", "", {"-borderwidth", 0, "-highlightthickness", 0});
     const std::string& top = top_.path();
@@ -56,12 +56,12 @@ void AreaPicker::build(const cv::Mat& screenshot, const std::string& instruction
     canvas_.call({"create", "image", 0, 0, "-image", photo_->name(), "-anchor", "nw"});
     canvas_.call(
         {"create", "text", 20, 20, "-anchor", "nw", "-fill", "yellow", "-font", font(16), "-text", instructions});
-    auto outline = [&](const Area& r, const char* colour, int width) {
+    auto outline = [&](const core::Area& r, const char* colour, int width) {
         canvas_.call({"create", "rectangle", r[0] * w_, r[1] * h_, (r[0] + r[2]) * w_, (r[1] + r[3]) * h_,
                       "-outline", colour, "-width", width});
     };
-    for (const Area& r : red) outline(r, "red", 2);
-    for (const Area& r : lime) outline(r, "lime", 1);
+    for (const core::Area& r : red) outline(r, "red", 2);
+    for (const core::Area& r : lime) outline(r, "lime", 1);
     hint_item_ = canvas_.call({"create", "text", 20, 90, "-anchor", "nw", "-fill", "white", "-font", font(14),
                                "-text", ""}).str();
 
@@ -99,7 +99,7 @@ void AreaPicker::set_hint(const std::string& fill, const std::string& text) {
     canvas_.call({"itemconfigure", hint_item_, "-fill", fill, "-text", text});
 }
 
-Area AreaPicker::fractions(const DragBox& b) const {
+core::Area AreaPicker::fractions(const DragBox& b) const {
     return {static_cast<double>(b.left) / w_, static_cast<double>(b.top) / h_,
             static_cast<double>(b.right - b.left) / w_, static_cast<double>(b.bottom - b.top) / h_};
 }

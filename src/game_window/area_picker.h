@@ -14,6 +14,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "core/area.h"
 #include "game_window/drag_box.h"
 #include "platform/platform.h"
 #include "tk/interp.h"
@@ -21,9 +22,6 @@
 #include "tk/widget.h"
 
 namespace game_window {
-
-// [left, top, width, height] in fractions of the game's client area.
-using Area = std::array<double, 4>;
 
 // Where the tabs' pickers differ.
 struct PickerOptions {
@@ -40,9 +38,9 @@ public:
     struct Hooks {
         // Why a width x height box (client pixels) at the area cannot be taken, or none; asked
         // on every release, and on every motion when the options say so.
-        std::function<std::optional<std::string>(const Area&, int width, int height)> problem;
+        std::function<std::optional<std::string>(const core::Area&, int width, int height)> problem;
         // A passing box was released: store it. The window closes right after.
-        std::function<void(const Area&)> store;
+        std::function<void(const core::Area&)> store;
         // A failing box was released: why.
         std::function<void(const std::string&)> refused;
     };
@@ -52,7 +50,7 @@ public:
     // the caller picks which areas to show. A failure once the window exists destroys it before
     // the error goes on, so no topmost window stays over the game.
     AreaPicker(tk::Widget parent, platform::Platform& os, const platform::Rect& client, const cv::Mat& screenshot,
-               const std::string& instructions, std::span<const Area> red, std::span<const Area> lime, Hooks hooks,
+               const std::string& instructions, std::span<const core::Area> red, std::span<const core::Area> lime, Hooks hooks,
                PickerOptions options = {});
     ~AreaPicker();
     AreaPicker(const AreaPicker&) = delete;
@@ -70,14 +68,14 @@ public:
     std::string hint_fill() const;
 
 private:
-    void build(const cv::Mat& screenshot, const std::string& instructions, std::span<const Area> red,
-               std::span<const Area> lime);
+    void build(const cv::Mat& screenshot, const std::string& instructions, std::span<const core::Area> red,
+               std::span<const core::Area> lime);
     void begin(const tk::Event& e);
     void drag(const tk::Event& e);
     void finish(const tk::Event& e);
     std::optional<std::string> problem(const DragBox& b) const;
     void set_hint(const std::string& fill, const std::string& text);
-    Area fractions(const DragBox& b) const;
+    core::Area fractions(const DragBox& b) const;
 
     tk::Interp& in_;
     platform::Platform& os_;

@@ -10,7 +10,7 @@
 namespace region_debug {
 namespace {
 
-using status_overlay::AreaMap;
+using core::AreaMap;
 
 const char* const MODES[] = {FISHING, FOOD, SKILL};
 
@@ -178,7 +178,7 @@ RegionResult RegionDebug::regions_of(const platform::Rect& client, const std::se
     } catch (const std::exception&) {
         // Listed as not dragged yet.
     }
-    auto copy = [](const std::function<AreaMap()>& read) { return read ? read() : AreaMap{}; };
+    auto copy = [](const std::function<core::AreaMap()>& read) { return read ? read() : core::AreaMap{}; };
     return build_regions(pixels(client), modes, fishing, copy(food_tab_.rois), copy(skill_tab_.rois),
                          copy(skill_tab_.ctrl_rois), group_titles());
 }

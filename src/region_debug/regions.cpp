@@ -21,7 +21,7 @@ namespace {
 const char* const RAIL_LABEL = "รางตกปลา";
 const char* const PROMPT_LABEL = "พื้นที่หาป้าย W/E/R";
 
-std::optional<Area> area_of(const AreaMap& areas, const std::string& key) {
+std::optional<core::Area> area_of(const core::AreaMap& areas, const std::string& key) {
     const auto it = areas.find(key);
     if (it == areas.end()) return std::nullopt;
     return it->second;
@@ -29,7 +29,7 @@ std::optional<Area> area_of(const AreaMap& areas, const std::string& key) {
 
 }  // namespace
 
-std::optional<PixelRect> to_abs(const PixelRect& client, const std::optional<Area>& roi) {
+std::optional<PixelRect> to_abs(const PixelRect& client, const std::optional<core::Area>& roi) {
     if (!roi) return std::nullopt;
     const auto [left, top, width, height] = *roi;
     for (double v : *roi)
@@ -47,8 +47,8 @@ bool rects_overlap(const std::optional<PixelRect>& a, const std::optional<PixelR
 }
 
 RegionResult build_regions(const PixelRect& client, const std::set<std::string>& enabled,
-                           const std::optional<FishingGrab>& fishing, const AreaMap& food_rois,
-                           const AreaMap& skill_rois, const AreaMap& ctrl_rois,
+                           const std::optional<FishingGrab>& fishing, const core::AreaMap& food_rois,
+                           const core::AreaMap& skill_rois, const core::AreaMap& ctrl_rois,
                            const std::map<std::string, std::string>& group_titles) {
     const auto& titles = group_titles.empty() ? DEFAULT_GROUP_TITLES : group_titles;
     RegionResult out;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/area.h"
+
 namespace region_debug {
 
 // Mode keys: one debug box on each tab.
@@ -32,10 +34,6 @@ struct PixelRect {
     int h = 0;
     bool operator==(const PixelRect&) const = default;
 };
-
-// An area in fractions of the client area: left, top, width, height.
-using Area = std::array<double, 4>;
-using AreaMap = std::map<std::string, Area>;
 
 // What the fishing run reads for one client rectangle: its rail strip and its whole grab (the
 // strip and the prompt band above it), both in screen pixels.
@@ -69,7 +67,7 @@ struct LegendRow {
 // item that is not a finite number, a width or height not above 0 or above 1, or a left or top
 // outside 0..1. Positions and sizes round half to even; sizes are at least 1. Left + width is not
 // checked: such an area reaches past the client's edge.
-std::optional<PixelRect> to_abs(const PixelRect& client, const std::optional<Area>& roi);
+std::optional<PixelRect> to_abs(const PixelRect& client, const std::optional<core::Area>& roi);
 
 // Whether two rectangles share pixels; touching edges do not; none or empty overlaps nothing.
 bool rects_overlap(const std::optional<PixelRect>& a, const std::optional<PixelRect>& b);
@@ -81,8 +79,8 @@ bool rects_overlap(const std::optional<PixelRect>& a, const std::optional<PixelR
 // `group_titles` empty means the default titles.
 RegionResult build_regions(const PixelRect& client, const std::set<std::string>& enabled,
                            const std::optional<FishingGrab>& fishing = std::nullopt,
-                           const AreaMap& food_rois = {}, const AreaMap& skill_rois = {},
-                           const AreaMap& ctrl_rois = {},
+                           const core::AreaMap& food_rois = {}, const core::AreaMap& skill_rois = {},
+                           const core::AreaMap& ctrl_rois = {},
                            const std::map<std::string, std::string>& group_titles = {});
 
 // One row per region ("ตกปลา · รางตกปลา  [ลากแล้ว]"), then one per overlap.

@@ -48,7 +48,7 @@ std::vector<TileBox> tile_boxes(int width, int height, int count) {
     return boxes;
 }
 
-bool valid_roi(const Roi& roi) {
+bool valid_roi(const core::Area& roi) {
     for (double v : roi)
         if (!(v >= 0.0 && v <= 1.0)) return false;  // NaN fails both
     return roi[0] + roi[2] <= 1.0 && roi[1] + roi[3] <= 1.0;
@@ -56,7 +56,7 @@ bool valid_roi(const Roi& roi) {
 
 bool valid_roi(const core::Json& roi) {
     if (!roi.is_array() || roi.size() != 4) return false;
-    Roi values{};
+    core::Area values{};
     for (std::size_t i = 0; i < 4; ++i) {
         const core::Json& v = roi[i];
         if (!v.is_number()) return false;
@@ -65,10 +65,10 @@ bool valid_roi(const core::Json& roi) {
     return valid_roi(values);
 }
 
-bool rois_overlap(const std::optional<Roi>& a, const std::optional<Roi>& b, double margin) {
+bool rois_overlap(const std::optional<core::Area>& a, const std::optional<core::Area>& b, double margin) {
     if (!a || !b) return false;
-    const Roi& p = *a;
-    const Roi& q = *b;
+    const core::Area& p = *a;
+    const core::Area& q = *b;
     const bool apart = p[0] + p[2] + margin <= q[0] || q[0] + q[2] + margin <= p[0] ||
                        p[1] + p[3] + margin <= q[1] || q[1] + q[3] + margin <= p[1];
     return !apart;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/area.h"
 #include "core/json_text.h"
 
 namespace skill_core {
@@ -120,13 +121,10 @@ struct TileBox {
     friend bool operator==(const TileBox&, const TileBox&) = default;
 };
 
-// A screen area [left, top, width, height] in fractions of the game's client area.
-using Roi = std::array<double, 4>;
-
 // [left, top, width, height]: four numbers (booleans are not numbers) each in 0..1 with
 // left + width <= 1 and top + height <= 1. Never throws; a zero size passes.
 bool valid_roi(const core::Json& roi);
-bool valid_roi(const Roi& roi);
+bool valid_roi(const core::Area& roi);
 
 // Whether a width x height pixel rectangle has the shape of a row of `count` square tiles.
 bool group_ratio_ok(double width, double height, int count);
@@ -137,6 +135,6 @@ std::vector<TileBox> tile_boxes(int width, int height, int count);
 
 // Whether two areas overlap, or lie closer than `margin` on both axes. An absent area
 // overlaps nothing.
-bool rois_overlap(const std::optional<Roi>& a, const std::optional<Roi>& b, double margin = 0.0);
+bool rois_overlap(const std::optional<core::Area>& a, const std::optional<core::Area>& b, double margin = 0.0);
 
 }  // namespace skill_core

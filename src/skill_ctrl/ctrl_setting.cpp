@@ -10,9 +10,9 @@ namespace {
 using skill_summon::HeaderRef;
 using skill_summon::SummonKind;
 
-std::optional<skill_core::Roi> roi_numbers(const core::Json& roi) {
+std::optional<core::Area> roi_numbers(const core::Json& roi) {
     if (!roi.is_array() || roi.size() != 4) return std::nullopt;
-    skill_core::Roi out{};
+    core::Area out{};
     for (std::size_t i = 0; i < 4; ++i) {
         auto v = core::json_real(roi[i], true);
         if (!v || !roi[i].is_primitive() || roi[i].is_string()) return std::nullopt;

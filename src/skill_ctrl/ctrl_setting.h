@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "core/area.h"
 #include "core/json_text.h"
 #include "skill_core/vocabulary.h"
 #include "skill_ctrl/counter_picture.h"
@@ -54,7 +55,7 @@ struct CtrlSetting {
     CtrlMode mode = CtrlMode::None;
     int times = 1;       // 1..20; in mode summon 0..MAX_PRESSES
     double delay = 1.0;  // seconds, 0.1..15
-    std::optional<skill_core::Roi> roi;
+    std::optional<core::Area> roi;
     CtrlRef ref;
     skill_summon::SummonKind kind = skill_summon::SummonKind::Turret;
 

@@ -4,11 +4,10 @@
 
 namespace skill_macro {
 
-using skill_core::Roi;
 
-std::vector<Roi> valid_rois(std::span<const Roi> rois) {
-    std::vector<Roi> out;
-    for (const Roi& r : rois)
+std::vector<core::Area> valid_rois(std::span<const core::Area> rois) {
+    std::vector<core::Area> out;
+    for (const core::Area& r : rois)
         if (skill_core::valid_roi(r)) out.push_back(r);
     return out;
 }
@@ -25,18 +24,18 @@ std::vector<skill_core::Group> needed_groups(std::span<const skill_core::Slot> p
     return out;
 }
 
-std::vector<Roi> food_rois(const FoodSide* food) { return food ? food->rois : std::vector<Roi>{}; }
+std::vector<core::Area> food_rois(const FoodSide* food) { return food ? food->rois : std::vector<core::Area>{}; }
 
-bool overlaps_food(const Roi& roi, const FoodSide* food) {
-    for (const Roi& f : food_rois(food))
+bool overlaps_food(const core::Area& roi, const FoodSide* food) {
+    for (const core::Area& f : food_rois(food))
         if (skill_core::valid_roi(f) && skill_core::rois_overlap(roi, f, OVERLAP_MARGIN)) return true;
     return false;
 }
 
-bool overlaps(const Roi& roi, std::span<const Roi> rows, std::span<const Roi> ctrl_areas) {
-    for (const Roi& r : rows)
+bool overlaps(const core::Area& roi, std::span<const core::Area> rows, std::span<const core::Area> ctrl_areas) {
+    for (const core::Area& r : rows)
         if (skill_core::rois_overlap(roi, r, OVERLAP_MARGIN)) return true;
-    for (const Roi& r : ctrl_areas)
+    for (const core::Area& r : ctrl_areas)
         if (skill_core::rois_overlap(roi, r, OVERLAP_MARGIN)) return true;
     return false;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/area.h"
 #include "skill_core/vocabulary.h"
 
 namespace skill_macro {
@@ -19,26 +20,26 @@ inline constexpr double OVERLAP_MARGIN = 0.004;
 // unchecked, in the tab's order) and the current value of each item key's variable (none
 // where the variable could not be read).
 struct FoodSide {
-    std::vector<skill_core::Roi> rois;
+    std::vector<core::Area> rois;
     std::vector<std::optional<std::string>> keys;
 };
 
 // The well-formed ones of `rois`, in their order.
-std::vector<skill_core::Roi> valid_rois(std::span<const skill_core::Roi> rois);
+std::vector<core::Area> valid_rois(std::span<const core::Area> rois);
 
 // The rows holding at least one slot of `plan`, "a" before "b".
 std::vector<skill_core::Group> needed_groups(std::span<const skill_core::Slot> plan);
 
 // The food/water areas; none without a food/water tab.
-std::vector<skill_core::Roi> food_rois(const FoodSide* food);
+std::vector<core::Area> food_rois(const FoodSide* food);
 
 // Whether `roi` touches a well-formed food/water area.
-bool overlaps_food(const skill_core::Roi& roi, const FoodSide* food);
+bool overlaps_food(const core::Area& roi, const FoodSide* food);
 
 // Whether `roi` touches one of the Auto Skill tab's own areas: its rows, then its counter and
 // summon-panel areas, as stored.
-bool overlaps(const skill_core::Roi& roi, std::span<const skill_core::Roi> rows,
-              std::span<const skill_core::Roi> ctrl_areas);
+bool overlaps(const core::Area& roi, std::span<const core::Area> rows,
+              std::span<const core::Area> ctrl_areas);
 
 // The entries of `plan`, in its order (repeats kept), whose key is the food or water key. A
 // food/water tab that has no area picked blocks nothing.

@@ -8,7 +8,6 @@
 namespace skill_macro {
 
 using skill_core::Group;
-using skill_core::Roi;
 
 namespace {
 
@@ -21,8 +20,8 @@ std::string pick_countdown_text(Group group) {
     return "สลับกลับเกมภายใน 3 วินาที แล้วลากครอบแถวสกิล " + title_of(group) + " ให้พอดีขอบช่อง";
 }
 
-std::optional<std::string> bar_problem(int width, int height, const Roi& roi, Group group,
-                                       const std::function<bool(const Roi&)>& touches_food) {
+std::optional<std::string> bar_problem(int width, int height, const core::Area& roi, Group group,
+                                       const std::function<bool(const core::Area&)>& touches_food) {
     if (height < BAR_MIN_HEIGHT || height > BAR_MAX_HEIGHT)
         return "สูง " + std::to_string(height) + " px ไม่เหมาะ (ควรประมาณ 30–120 px ตามขนาดช่องสกิล)";
     const int count = count_of(group);
@@ -45,7 +44,7 @@ std::string bar_instructions(Group group) {
 
 game_window::AreaPicker::Hooks area_hooks(Group group, BarPicker::Hooks hooks) {
     game_window::AreaPicker::Hooks out;
-    out.problem = [group, touches_food = std::move(hooks.touches_food)](const Roi& roi, int width, int height) {
+    out.problem = [group, touches_food = std::move(hooks.touches_food)](const core::Area& roi, int width, int height) {
         return bar_problem(width, height, roi, group, touches_food);
     };
     out.store = std::move(hooks.store);
@@ -59,15 +58,15 @@ game_window::AreaPicker::Hooks area_hooks(Group group, BarPicker::Hooks hooks) {
 }  // namespace
 
 BarPicker::BarPicker(tk::Widget parent, platform::Platform& os, const platform::Rect& client,
-                     const cv::Mat& screenshot, Group group, std::span<const Roi> food_areas,
-                     std::optional<Roi> other_row, Hooks hooks)
+                     const cv::Mat& screenshot, Group group, std::span<const core::Area> food_areas,
+                     std::optional<core::Area> other_row, Hooks hooks)
     : AreaPicker(parent, os, client, screenshot, bar_instructions(group), valid_rois(food_areas),
-                 other_row ? std::span<const Roi>(&*other_row, 1) : std::span<const Roi>(),
+                 other_row ? std::span<const core::Area>(&*other_row, 1) : std::span<const core::Area>(),
                  area_hooks(group, std::move(hooks))) {}
 
 std::unique_ptr<BarPicker> open_bar_picker(tk::Widget parent, platform::Platform& os, bool dpi_aware,
-                                           Group group, std::span<const Roi> food_areas,
-                                           std::optional<Roi> other_row, BarPicker::Hooks hooks) {
+                                           Group group, std::span<const core::Area> food_areas,
+                                           std::optional<core::Area> other_row, BarPicker::Hooks hooks) {
     const platform::WindowId game = game_window::foreground_target(os, dpi_aware);
     const platform::Rect c = game_window::client_rect(os, game, dpi_aware);
     const cv::Mat shot = os.grab({c.left, c.top, c.left + c.width, c.top + c.height});

@@ -10,6 +10,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "core/area.h"
 #include "game_window/area_picker.h"
 #include "platform/platform.h"
 #include "skill_core/vocabulary.h"
@@ -28,16 +29,16 @@ std::string pick_countdown_text(skill_core::Group group);
 
 // Why a width x height rectangle cannot be the row `group`, or none when it can: the height
 // rule, then the shape rule, then `touches_food(roi)`, in this order.
-std::optional<std::string> bar_problem(int width, int height, const skill_core::Roi& roi, skill_core::Group group,
-                                       const std::function<bool(const skill_core::Roi&)>& touches_food);
+std::optional<std::string> bar_problem(int width, int height, const core::Area& roi, skill_core::Group group,
+                                       const std::function<bool(const core::Area&)>& touches_food);
 
 class BarPicker : public game_window::AreaPicker {
 public:
     struct Hooks {
         // Whether an area touches a food/water area (checked on every motion and release).
-        std::function<bool(const skill_core::Roi&)> touches_food;
+        std::function<bool(const core::Area&)> touches_food;
         // A passing rectangle was released: store it. The window closes right after.
-        std::function<void(const skill_core::Roi&)> store;
+        std::function<void(const core::Area&)> store;
         // A failing rectangle was released: the text for the tab's status line.
         std::function<void(const std::string&)> refused;
     };
@@ -45,8 +46,8 @@ public:
     // The picker for row `group` over `client`, with the well-formed `food_areas` outlined red
     // and `other_row` lime.
     BarPicker(tk::Widget parent, platform::Platform& os, const platform::Rect& client, const cv::Mat& screenshot,
-              skill_core::Group group, std::span<const skill_core::Roi> food_areas,
-              std::optional<skill_core::Roi> other_row, Hooks hooks);
+              skill_core::Group group, std::span<const core::Area> food_areas,
+              std::optional<core::Area> other_row, Hooks hooks);
 };
 
 // What the picker's countdown ends in: the window in front as the game (foreground_target's
@@ -54,7 +55,7 @@ public:
 // then the picker over it. `food_areas` are the food/water areas as stored; the invalid ones
 // are not drawn.
 std::unique_ptr<BarPicker> open_bar_picker(tk::Widget parent, platform::Platform& os, bool dpi_aware,
-                                           skill_core::Group group, std::span<const skill_core::Roi> food_areas,
-                                           std::optional<skill_core::Roi> other_row, BarPicker::Hooks hooks);
+                                           skill_core::Group group, std::span<const core::Area> food_areas,
+                                           std::optional<core::Area> other_row, BarPicker::Hooks hooks);
 
 }  // namespace skill_macro

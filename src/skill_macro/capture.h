@@ -8,6 +8,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "core/area.h"
 #include "platform/platform.h"
 #include "skill_core/classify.h"
 #include "skill_core/vocabulary.h"
@@ -24,7 +25,7 @@ inline constexpr int BAR_MAX_HEIGHT = 120;
 // A saved row area, in the order the caller wants the rows.
 struct RowArea {
     skill_core::Group group;
-    skill_core::Roi roi;
+    core::Area roi;
 };
 
 // A row's box of screen pixels (x1, y1 exclusive).

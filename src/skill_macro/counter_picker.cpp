@@ -6,19 +6,18 @@
 
 namespace skill_macro {
 
-using skill_core::Roi;
 
 namespace {
 
-bool touches_any(const Roi& roi, const std::vector<Roi>& areas) {
-    for (const Roi& a : areas)
+bool touches_any(const core::Area& roi, const std::vector<core::Area>& areas) {
+    for (const core::Area& a : areas)
         if (skill_core::rois_overlap(roi, a, COUNTER_MARGIN)) return true;
     return false;
 }
 
 }  // namespace
 
-std::optional<std::string> counter_problem(int width, int height, const Roi& roi, bool summon,
+std::optional<std::string> counter_problem(int width, int height, const core::Area& roi, bool summon,
                                            const CounterNeighbours& around) {
     if (width < 10 || height < 8)
         return "กรอบเล็กเกินไป (" + std::to_string(width) + "×" + std::to_string(height) + " px)";
@@ -41,7 +40,7 @@ std::string counter_instructions(skill_core::Slot slot, bool summon) {
 
 std::unique_ptr<CounterPicker> open_counter_picker(tk::Widget parent, platform::Platform& os, bool dpi_aware,
                                                    skill_core::Slot slot, bool summon,
-                                                   std::span<const Roi> food_areas, std::span<const Roi> rows,
+                                                   std::span<const core::Area> food_areas, std::span<const core::Area> rows,
                                                    CounterPicker::Hooks hooks) {
     const platform::WindowId game = game_window::foreground_target(os, dpi_aware);
     const platform::Rect c = game_window::client_rect(os, game, dpi_aware);
@@ -53,7 +52,7 @@ std::unique_ptr<CounterPicker> open_counter_picker(tk::Widget parent, platform::
 
 // --- the tab's side ---
 
-std::optional<std::string> SkillPanel::counter_problem(Slot slot, const Roi& roi, int width, int height) const {
+std::optional<std::string> SkillPanel::counter_problem(Slot slot, const core::Area& roi, int width, int height) const {
     const std::optional<FoodSide> food = food_side();
     CounterNeighbours around;
     around.food = food ? &*food : nullptr;
@@ -78,10 +77,10 @@ void SkillPanel::pick_region(Slot slot) {
     std::erase_if(counter_pickers, [](const std::unique_ptr<CounterPicker>& p) { return !p->open(); });
     try {
         CounterPicker::Hooks hooks;
-        hooks.problem = [this, slot](const Roi& roi, int width, int height) {
+        hooks.problem = [this, slot](const core::Area& roi, int width, int height) {
             return counter_problem(slot, roi, width, height);
         };
-        hooks.store = [this, slot](const Roi& roi) {
+        hooks.store = [this, slot](const core::Area& roi) {
             ctrl_rois[slot] = roi;
             // The old reference belongs to the old area.
             ctrl_refs.erase(slot);
@@ -90,9 +89,9 @@ void SkillPanel::pick_region(Slot slot) {
             save();
             dialog_msg.set(summon_slot(slot) ? PANEL_PICKED : COUNTER_PICKED);
         };
-        std::vector<Roi> rows;
+        std::vector<core::Area> rows;
         for (const auto& [group, area] : rois) rows.push_back(area);
-        const std::vector<Roi> food = food_rois();
+        const std::vector<core::Area> food = food_rois();
         counter_pickers.push_back(
             open_counter_picker(root, user, host.dpi_ok, slot, summon_slot(slot), food, rows, std::move(hooks)));
     } catch (const std::exception& e) {

@@ -11,6 +11,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "core/area.h"
 #include "game_window/area_picker.h"
 #include "platform/platform.h"
 #include "skill_core/vocabulary.h"
@@ -32,14 +33,14 @@ inline constexpr double COUNTER_MARGIN = 0.002;
 // the other slots' counter and summon-panel areas.
 struct CounterNeighbours {
     const FoodSide* food = nullptr;
-    std::vector<skill_core::Roi> rows;
-    std::vector<skill_core::Roi> others;
+    std::vector<core::Area> rows;
+    std::vector<core::Area> others;
 };
 
 // Why a width x height box (client pixels) at `roi` cannot be the area, or none: size, then
 // the largest size (larger for a summon panel), then the food/water areas, the rows and the
 // other slots' areas, in this order.
-std::optional<std::string> counter_problem(int width, int height, const skill_core::Roi& roi, bool summon,
+std::optional<std::string> counter_problem(int width, int height, const core::Area& roi, bool summon,
                                            const CounterNeighbours& around);
 
 // The instruction line drawn at the top of the picker.
@@ -52,8 +53,8 @@ public:
     // The picker over `client` with `instructions` on top, the well-formed `food_areas`
     // outlined red and the skill-bar `rows` lime.
     CounterPicker(tk::Widget parent, platform::Platform& os, const platform::Rect& client, const cv::Mat& screenshot,
-                  const std::string& instructions, std::span<const skill_core::Roi> food_areas,
-                  std::span<const skill_core::Roi> rows, Hooks hooks)
+                  const std::string& instructions, std::span<const core::Area> food_areas,
+                  std::span<const core::Area> rows, Hooks hooks)
         : AreaPicker(parent, os, client, screenshot, instructions, valid_rois(food_areas), rows, std::move(hooks)) {}
 };
 
@@ -62,8 +63,8 @@ public:
 // picker over it.
 std::unique_ptr<CounterPicker> open_counter_picker(tk::Widget parent, platform::Platform& os, bool dpi_aware,
                                                    skill_core::Slot slot, bool summon,
-                                                   std::span<const skill_core::Roi> food_areas,
-                                                   std::span<const skill_core::Roi> rows,
+                                                   std::span<const core::Area> food_areas,
+                                                   std::span<const core::Area> rows,
                                                    CounterPicker::Hooks hooks);
 
 }  // namespace skill_macro

@@ -24,7 +24,7 @@ bool has_ref(const CtrlRefs& refs, Slot slot) {
 
 }  // namespace
 
-platform::Box counter_box(const platform::Rect& client, const Roi& area) {
+platform::Box counter_box(const platform::Rect& client, const core::Area& area) {
     return {client.left + edge(area[0], client.width), client.top + edge(area[1], client.height),
             client.left + edge(area[0] + area[2], client.width), client.top + edge(area[1] + area[3], client.height)};
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/area.h"
 #include "platform/platform.h"
 #include "skill_core/vocabulary.h"
 #include "skill_ctrl/counter_picture.h"
@@ -35,7 +36,7 @@ inline constexpr const char* AWAY_WHILE_READING = "ต้องอยู่ใ�
 
 // The screen box of an area inside `client`: each edge rounded on its own (ties to even), the
 // right and bottom edges from the summed fractions.
-platform::Box counter_box(const platform::Rect& client, const skill_core::Roi& area);
+platform::Box counter_box(const platform::Rect& client, const core::Area& area);
 
 // The dialog's line for one counter test: matched, not matched (each with the score as a
 // whole percentage), or nothing readable.

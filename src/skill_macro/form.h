@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/area.h"
 #include "skill_core/vocabulary.h"
 #include "skill_macro/constants.h"
 #include "skill_ctrl/ctrl_setting.h"
@@ -21,7 +22,6 @@
 
 namespace skill_macro {
 
-using skill_core::Roi;
 using skill_core::Slot;
 using skill_core::SlotArray;
 using skill_presets::FollowSetting;
@@ -61,7 +61,7 @@ struct Form {
     friend bool operator==(const Form&, const Form&) = default;
 };
 
-using CtrlRois = std::map<Slot, Roi>;
+using CtrlRois = std::map<Slot, core::Area>;
 using CtrlRefs = std::map<Slot, skill_ctrl::CtrlRef>;
 
 // The counter or summon-panel areas and remembered references of the slots that have one

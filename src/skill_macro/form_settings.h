@@ -3,6 +3,7 @@
 // Tk variables into a Form, hands it here and puts the result back.
 #include <functional>
 
+#include "core/area.h"
 #include "core/json_text.h"
 #include "skill_macro/form.h"
 #include "skill_presets/saved_settings.h"
@@ -17,7 +18,7 @@ skill_presets::SavedSettings collect(const Form& form, const CtrlStore& store);
 // The tab's area checks, as apply_settings needs them.
 struct AreaChecks {
     std::function<bool(const core::Json&)> valid_roi;
-    std::function<bool(const Roi&)> overlaps_food;
+    std::function<bool(const core::Area&)> overlaps_food;
 };
 
 // Puts a stored record back on the form, taking only what is present, readable and in range.

@@ -18,7 +18,7 @@ const char* const SAVED_STATUS = "บันทึกการตั้งค่�
 const char* const PARTLY_SAVED_STATUS = "บันทึกกรอบ/พรีเซ็ตแล้ว แต่ค่าที่กรอกไม่ถูกต้องจึงยังไม่บันทึก: ";
 const char* const NOT_SAVED_STATUS = "บันทึกไม่ได้: ";
 
-Json area_json(const Roi& roi) { return Json::array({roi[0], roi[1], roi[2], roi[3]}); }
+Json area_json(const core::Area& roi) { return Json::array({roi[0], roi[1], roi[2], roi[3]}); }
 
 }  // namespace
 
@@ -27,7 +27,7 @@ skill_presets::SavedSettings SkillPanel::collect() const { return skill_macro::c
 void SkillPanel::apply_settings(const Json& data) {
     Form f = form();
     const AreaChecks checks{[](const Json& roi) { return skill_core::valid_roi(roi); },
-                            [this](const Roi& roi) { return overlaps_food(roi); }};
+                            [this](const core::Area& roi) { return overlaps_food(roi); }};
     skill_macro::apply_settings(data, f, ctrl_rois, ctrl_refs, checks);
     ref_shapes.clear();  // the pictures may have changed under the same slots
     put_form(f);
@@ -57,7 +57,7 @@ void SkillPanel::load() {
     for (const auto& g : skill_core::GROUPS) {
         const Json& area = stored_area(record, g.key);
         if (!skill_core::valid_roi(area)) continue;
-        const Roi roi{area[0].get<double>(), area[1].get<double>(), area[2].get<double>(), area[3].get<double>()};
+        const core::Area roi{area[0].get<double>(), area[1].get<double>(), area[2].get<double>(), area[3].get<double>()};
         if (overlaps_food(roi)) continue;
         rois[g.group] = roi;
         roi_text[g.group].set(ROI_SET_TEXT);

@@ -77,7 +77,7 @@ void SkillPanel::start() {
         for (Slot s : slots) {
             const auto it = p.extra.find(s);
             if (it == p.extra.end() || !reads_area(it->second.ctrl) || !it->second.ctrl.roi) continue;
-            const Roi& area = *it->second.ctrl.roi;
+            const core::Area& area = *it->second.ctrl.roi;
             const std::string name(slot_name(s));
             if (overlaps_food(area))
                 throw core::UserError("พื้นที่ตัวนับของช่อง " + name + " ทับกับพื้นที่อ่านอาหาร/น้ำ กรุณาเลือกใหม่");

@@ -35,14 +35,14 @@ bool SkillPanel::cursor_on_game() const {
 
 // --- area checks ---
 
-feature::AreaMap SkillPanel::areas() const {
-    feature::AreaMap areas;
+core::AreaMap SkillPanel::areas() const {
+    core::AreaMap areas;
     for (const auto& [group, area] : rois) areas[std::string(skill_core::group_key(group))] = area;
     return areas;
 }
 
-feature::AreaMap SkillPanel::ctrl_areas() const {
-    feature::AreaMap areas;
+core::AreaMap SkillPanel::ctrl_areas() const {
+    core::AreaMap areas;
     for (const auto& [slot, area] : ctrl_rois) areas[std::string(skill_core::slot_name(slot))] = area;
     return areas;
 }
@@ -53,18 +53,18 @@ std::optional<FoodSide> SkillPanel::food_side() const {
     return host.food_side();
 }
 
-std::vector<Roi> SkillPanel::food_rois() const {
+std::vector<core::Area> SkillPanel::food_rois() const {
     const auto food = food_side();
     return skill_macro::food_rois(food ? &*food : nullptr);
 }
 
-bool SkillPanel::overlaps_food(const Roi& roi) const {
+bool SkillPanel::overlaps_food(const core::Area& roi) const {
     const auto food = food_side();
     return skill_macro::overlaps_food(roi, food ? &*food : nullptr);
 }
 
-bool SkillPanel::overlaps(const Roi& roi) const {
-    std::vector<Roi> rows, ctrl;
+bool SkillPanel::overlaps(const core::Area& roi) const {
+    std::vector<core::Area> rows, ctrl;
     for (const auto& [group, area] : rois) rows.push_back(area);
     for (const auto& [slot, area] : ctrl_rois) ctrl.push_back(area);
     return skill_macro::overlaps(roi, rows, ctrl);
@@ -79,7 +79,7 @@ std::vector<Slot> SkillPanel::food_conflict(std::span<const Slot> plan) const {
 
 namespace {
 
-std::vector<RowArea> areas_of(const std::map<Group, Roi>& rois, std::span<const Group> groups) {
+std::vector<RowArea> areas_of(const std::map<Group, core::Area>& rois, std::span<const Group> groups) {
     std::vector<RowArea> out;
     for (Group g : groups) {
         const auto it = rois.find(g);
@@ -136,18 +136,18 @@ void SkillPanel::pick(Group group) {
     if (closed || host.fishing_busy()) return;
     prune(pickers, [](const std::unique_ptr<BarPicker>& p) { return !p->open(); });
     try {
-        std::optional<Roi> other;
+        std::optional<core::Area> other;
         for (const auto& [g, area] : rois)
             if (g != group) other = area;
         BarPicker::Hooks hooks;
-        hooks.touches_food = [this](const Roi& roi) { return overlaps_food(roi); };
-        hooks.store = [this, group](const Roi& roi) {
+        hooks.touches_food = [this](const core::Area& roi) { return overlaps_food(roi); };
+        hooks.store = [this, group](const core::Area& roi) {
             rois[group] = roi;
             roi_text[group].set(ROI_SET_TEXT);
             save();
         };
         hooks.refused = [this](const std::string& text) { status.set(text); };
-        const std::vector<Roi> food = food_rois();
+        const std::vector<core::Area> food = food_rois();
         pickers.push_back(open_bar_picker(root, user, host.dpi_ok, group, food, other, std::move(hooks)));
     } catch (const std::exception& e) {
         status.set(e.what());

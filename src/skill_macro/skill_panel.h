@@ -25,6 +25,7 @@
 #include <opencv2/core.hpp>
 
 #include "app_theme/width_layout.h"
+#include "core/area.h"
 #include "core/clock.h"
 #include "feature/feature.h"
 #include "platform/platform.h"
@@ -132,7 +133,7 @@ public:
 
     // --- stored areas and presets ---
     std::filesystem::path config_path;  // "skill-macro.json"; "skill-events.log" lies beside it
-    std::map<Group, Roi> rois;          // skill-bar row areas of the rows picked
+    std::map<Group, core::Area> rois;          // skill-bar row areas of the rows picked
     PresetPlaces presets;               // each empty or {name, data as stored}
     int preset_index = 0;
 
@@ -226,9 +227,9 @@ public:
     // Area and key checks (area_checks.h) on the current areas and the food/water tab's.
     static std::vector<Group> needed_groups(std::span<const Slot> plan);
     std::optional<FoodSide> food_side() const;
-    std::vector<Roi> food_rois() const;
-    bool overlaps_food(const Roi& roi) const;
-    bool overlaps(const Roi& roi) const;  // asked by the food/water tab
+    std::vector<core::Area> food_rois() const;
+    bool overlaps_food(const core::Area& roi) const;
+    bool overlaps(const core::Area& roi) const;  // asked by the food/water tab
     std::vector<Slot> food_conflict(std::span<const Slot> plan) const;
     // The requested rows (each with a saved area) as screen boxes inside target's client
     // area, and one reading of them (Away when the game left the front during the grab).
@@ -254,7 +255,7 @@ public:
     void pick_counter(Slot slot);
     void pick_region(Slot slot);
     // Why a box (client pixels) cannot be the slot's area, or none.
-    std::optional<std::string> counter_problem(Slot slot, const Roi& roi, int width, int height) const;
+    std::optional<std::string> counter_problem(Slot slot, const core::Area& roi, int width, int height) const;
     // Steps 2 and 3: a 3 s countdown, then run_counter.
     void remember_counter(Slot slot);
     void test_counter(Slot slot);
@@ -295,8 +296,8 @@ public:
     feature::FeatureState state() const override;
     // The areas the overlays read: the two skill-bar rows by group key ("a", "b"), and the
     // Left Ctrl counter and summon-panel areas by slot name.
-    feature::AreaMap areas() const;
-    feature::AreaMap ctrl_areas() const;
+    core::AreaMap areas() const;
+    core::AreaMap ctrl_areas() const;
     // Logs, then sends one left-button or Left Ctrl event.
     void run_event(skill_core::KeyDevice device, bool down);
     // Auto Skill runs or counts down: fishing may not start.

@@ -4,8 +4,6 @@
 
 namespace status_overlay {
 
-using feature::Area;
-using feature::AreaMap;
 using feature::FeatureState;
 
 }  // namespace status_overlay

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/area.h"
 #include "core/clock.h"
 #include "platform/platform.h"
 #include "status_overlay/feature_state.h"
@@ -35,7 +36,7 @@ struct FoodTab {
     tk::Widget frame;  // the tab's inner frame
     // None while the program has no food/water tab.
     std::function<std::optional<FeatureState>()> state;
-    std::function<AreaMap()> rois;  // the number boxes by kind
+    std::function<core::AreaMap()> rois;  // the number boxes by kind
     // The strip the tab's rail probe reads for this client rectangle, whatever the fishing tab's
     // own area is: nothing may be painted on it. Empty: the tab reads no strip.
     std::function<platform::Rect(const platform::Rect& client)> rail_probe = {};
@@ -45,8 +46,8 @@ struct SkillTab {
     tk::Widget frame;  // the tab's inner frame; empty: no Auto Skill boxes
     // None while the program has no Auto Skill tab.
     std::function<std::optional<FeatureState>()> state;
-    std::function<AreaMap()> rois;       // the two skill bars by group
-    std::function<AreaMap()> ctrl_rois;  // the Left Ctrl counter and summon areas by slot
+    std::function<core::AreaMap()> rois;       // the two skill bars by group
+    std::function<core::AreaMap()> ctrl_rois;  // the Left Ctrl counter and summon areas by slot
 };
 
 }  // namespace status_overlay

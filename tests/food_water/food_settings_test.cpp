@@ -92,7 +92,7 @@ TEST(FoodSettings, FileTextIsOneAsciiLineInItsOrder) {
     EXPECT_EQ(back.fault, "");
     ASSERT_EQ(back.areas.size(), 2u);
     EXPECT_EQ(back.areas[0].first, Kind::food);  // applied food first, whatever the file's order
-    EXPECT_EQ(back.areas[0].second, (Area{100.0 / 1920, 0.0, 0.03125, 20.0 / 1080}));
+    EXPECT_EQ(back.areas[0].second, (core::Area{100.0 / 1920, 0.0, 0.03125, 20.0 / 1080}));
     EXPECT_EQ(back.limits.food, "42");
     EXPECT_EQ(back.cooldown, "30");
 }

@@ -90,9 +90,9 @@ TEST_F(PickerTest, ADraggedBoxIsStoredAsFractionsAndSaved) {
     open(Kind::water);
     // From bottom-right to top-left: the same box.
     ASSERT_TRUE(drag({SMALL.left + 160, SMALL.top + 40}, {SMALL.left + 100, SMALL.top + 20}));
-    const Area* a = panel->rois.find(Kind::water);
+    const core::Area* a = panel->rois.find(Kind::water);
     ASSERT_TRUE(a) << panel->status.get();
-    EXPECT_EQ(*a, (Area{100.0 / 800, 20.0 / 600, 60.0 / 800, 20.0 / 600}));
+    EXPECT_EQ(*a, (core::Area{100.0 / 800, 20.0 / 600, 60.0 / 800, 20.0 / 600}));
     EXPECT_EQ(panel->roi_labels[1].get(), PICKED_TEXT);
     EXPECT_EQ(panel->roi_labels[0].get(), NOT_PICKED_TEXT);
     EXPECT_EQ(panel->status.get(), SAVED_TEXT);
@@ -103,7 +103,7 @@ TEST_F(PickerTest, ADraggedBoxIsStoredAsFractionsAndSaved) {
     ASSERT_TRUE(drag({SMALL.left + 700, SMALL.top + 560}, {SMALL.left + 900, SMALL.top + 700}));
     a = panel->rois.find(Kind::food);
     ASSERT_TRUE(a) << panel->status.get();
-    EXPECT_EQ(*a, (Area{700.0 / 800, 560.0 / 600, 100.0 / 800, 40.0 / 600}));
+    EXPECT_EQ(*a, (core::Area{700.0 / 800, 560.0 / 600, 100.0 / 800, 40.0 / 600}));
 }
 
 TEST_F(PickerTest, BoxesOfTheWrongSizeOrOverAutoSkillAreasAreRefused) {

@@ -17,6 +17,7 @@
 #include <opencv2/imgproc.hpp>
 #include <unistd.h>
 
+#include "core/area.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/user_error.h"
@@ -68,8 +69,8 @@ inline constexpr platform::WindowId GAME = 7;
 inline constexpr platform::WindowId OTHER = 8;
 inline const platform::Rect CLIENT{100, 50, 1280, 720};
 // Food at 64 x 22 px, water at 64 x 22 px on that client area.
-inline const Area FOOD_AREA{0.1, 0.1, 0.05, 0.03};
-inline const Area WATER_AREA{0.3, 0.1, 0.05, 0.03};
+inline const core::Area FOOD_AREA{0.1, 0.1, 0.05, 0.03};
+inline const core::Area WATER_AREA{0.3, 0.1, 0.05, 0.03};
 
 class PanelTest : public ::testing::Test {
 public:
@@ -101,7 +102,7 @@ public:
 
     // The values the game shows now.
     void paint(int food, int water) {
-        auto box = [&](const Area& a, int level) {
+        auto box = [&](const core::Area& a, int level) {
             const cv::Rect r(CLIENT.left + static_cast<int>(a[0] * CLIENT.width),
                              CLIENT.top + static_cast<int>(a[1] * CLIENT.height), static_cast<int>(a[2] * CLIENT.width) + 1,
                              static_cast<int>(a[3] * CLIENT.height) + 1);
@@ -138,7 +139,7 @@ public:
         in->call({"toplevel", top.path()});
         in->call({"wm", "geometry", top.path(), "1000x700"});
         FoodHost host{top, os, clock, true, [this] { return fishing; }, [this] { return updating; },
-                      [this](const Area&) { return skill_overlap; }};
+                      [this](const core::Area&) { return skill_overlap; }};
         panel = std::make_unique<FoodPanel>(
             host, top, dir,
             [this](int scan, bool down) {

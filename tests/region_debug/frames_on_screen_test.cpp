@@ -78,9 +78,9 @@ TEST_F(FramesOnScreen, EveryAreaIsFramedJustOutsideWithLabelsMarksAndLegendAndGr
     Window game = make_window(200, 150, 1280, 720, pixel(back[0], back[1], back[2]));
     focus(game);
 
-    const status_overlay::AreaMap food = {{"food", {0.6, 0.1, 0.1, 0.05}}, {"water", {0.75, 0.1, 0.1, 0.05}}};
-    const status_overlay::AreaMap bars = {{"a", {0.3, 0.85, 0.3, 0.06}}, {"b", {0.62, 0.85, 0.25, 0.06}}};
-    const status_overlay::AreaMap ctrl = {{"Q", {0.62, 0.11, 0.05, 0.05}}};  // over the food box
+    const core::AreaMap food = {{"food", {0.6, 0.1, 0.1, 0.05}}, {"water", {0.75, 0.1, 0.1, 0.05}}};
+    const core::AreaMap bars = {{"a", {0.3, 0.85, 0.3, 0.06}}, {"b", {0.62, 0.85, 0.25, 0.06}}};
+    const core::AreaMap ctrl = {{"Q", {0.62, 0.11, 0.05, 0.05}}};  // over the food box
     region_debug::RegionDebug debug(
         {main, *platform, clock, true},
         fishing_view(main.make("ttk::frame", "fish"), {100, 500, 600, 30}),
@@ -180,7 +180,7 @@ TEST_F(FramesOnScreen, AnUntickedFeaturesAreaInTheLegendsCornerStillReadsExactly
 
     // Food/water runs beside fishing with its box unticked; its food box lies where the legend
     // would start.
-    const status_overlay::AreaMap food = {{"food", {0.01, 0.02, 0.1, 0.04}}};
+    const core::AreaMap food = {{"food", {0.01, 0.02, 0.1, 0.04}}};
     region_debug::RegionDebug debug(
         {main, *platform, clock, true},
         fishing_view(main.make("ttk::frame", "fish"), {100, 500, 600, 30}),
@@ -239,8 +239,8 @@ TEST_F(FramesOnScreen, TheFoodTabsRailStripReadsExactlyTheGameWhateverFishingsAr
     // The standard strip of this client: 459, 550, 763 x 35. The water box ends two pixels above
     // it, the skill row "a" starts two pixels below it.
     const platform::Rect strip{459, 550, 763, 35};
-    const status_overlay::AreaMap food = {{"water", {0.4, 369.0 / 720, 0.1, 0.04}}};
-    const status_overlay::AreaMap bars = {{"a", {0.3, 437.0 / 720, 0.3, 0.04}}};
+    const core::AreaMap food = {{"water", {0.4, 369.0 / 720, 0.1, 0.04}}};
+    const core::AreaMap bars = {{"a", {0.3, 437.0 / 720, 0.3, 0.04}}};
     region_debug::RegionDebug debug(
         {main, *platform, clock, true}, fishing_view(main.make("ttk::frame", "fish"), {100, 120, 600, 30}),
         {.frame = main.make("ttk::frame", "food"),

@@ -119,9 +119,9 @@ TEST(Layout, EveryAreaIsFramedOutsideItselfAndNothingIsPaintedOnAnyArea) {
     const PixelRect client{100, 50, 1280, 720};
     // A food box in the legend's corner, a Ctrl area over the water box, the two skill bars
     // two pixels apart, the strip under the food box.
-    const region_debug::AreaMap food = {{"food", {0.0, 0.05, 0.2, 0.1}}, {"water", {0.6, 0.1, 0.1, 0.05}}};
-    const region_debug::AreaMap bars = {{"a", {0.3, 0.8, 0.3, 0.05}}, {"b", {0.3, 0.8528, 0.3, 0.05}}};
-    const region_debug::AreaMap ctrl = {{"Q", {0.65, 0.12, 0.1, 0.05}}};
+    const core::AreaMap food = {{"food", {0.0, 0.05, 0.2, 0.1}}, {"water", {0.6, 0.1, 0.1, 0.05}}};
+    const core::AreaMap bars = {{"a", {0.3, 0.8, 0.3, 0.05}}, {"b", {0.3, 0.8528, 0.3, 0.05}}};
+    const core::AreaMap ctrl = {{"Q", {0.65, 0.12, 0.1, 0.05}}};
     const RegionResult result = region_debug::build_regions(client, {"fishing", "food", "skill"},
                                                             fishing_at({100 + 200, 50 + 300, 700, 30}), food, bars, ctrl);
     ASSERT_EQ(result.overlaps.size(), 1u);
@@ -166,7 +166,7 @@ TEST(Layout, AnUntickedFeaturesAreasAreNotDrawnButNothingIsPaintedOnThem) {
         const char* what;
         std::set<std::string> ticked;
         std::optional<PixelRect> rail;  // canvas pixels; none: the standard strip
-        region_debug::AreaMap food, bars, ctrl;
+        core::AreaMap food, bars, ctrl;
     };
     const Case cases[] = {
         {"fishing: its band in the legend's corner", {"food"}, PixelRect{20, 90, 600, 30},

@@ -11,7 +11,6 @@
 
 namespace {
 
-using region_debug::Area;
 using region_debug::DebugRegion;
 using region_debug::PixelRect;
 using region_debug::RegionResult;
@@ -21,24 +20,24 @@ TEST(ToAbs, AreasBecomeScreenRectanglesOrNone) {
     struct Case {
         const char* what;
         PixelRect client;
-        std::optional<Area> roi;
+        std::optional<core::Area> roi;
         std::optional<PixelRect> want;
     };
     const PixelRect c{10, 20, 800, 600};
     const double nan = std::nan("");
     const Case cases[] = {
-        {"whole client", c, Area{0, 0, 1, 1}, PixelRect{10, 20, 800, 600}},
-        {"a sliver at the far corner is one pixel", c, Area{1, 1, 0.0001, 0.0001}, PixelRect{810, 620, 1, 1}},
-        {"past the right edge is kept", c, Area{0.9, 0, 0.5, 0.1}, PixelRect{730, 20, 400, 60}},
-        {"half rounds to even (down)", {10, 20, 2, 2}, Area{0.25, 0.25, 0.5, 0.5}, PixelRect{10, 20, 1, 1}},
-        {"half rounds to even (up)", {10, 20, 6, 6}, Area{0.25, 0.25, 0.5, 0.5}, PixelRect{12, 22, 3, 3}},
-        {"zero width", c, Area{0, 0, 0, 0.5}, std::nullopt},
-        {"negative height", c, Area{0, 0, 0.5, -0.1}, std::nullopt},
-        {"negative left", c, Area{-0.1, 0, 0.5, 0.5}, std::nullopt},
-        {"top past 1", c, Area{0, 1.01, 0.5, 0.5}, std::nullopt},
-        {"width past 1", c, Area{0, 0, 1.5, 0.5}, std::nullopt},
-        {"not a number", c, Area{nan, 0, 0.5, 0.5}, std::nullopt},
-        {"infinite size", c, Area{0, 0, std::numeric_limits<double>::infinity(), 0.5}, std::nullopt},
+        {"whole client", c, core::Area{0, 0, 1, 1}, PixelRect{10, 20, 800, 600}},
+        {"a sliver at the far corner is one pixel", c, core::Area{1, 1, 0.0001, 0.0001}, PixelRect{810, 620, 1, 1}},
+        {"past the right edge is kept", c, core::Area{0.9, 0, 0.5, 0.1}, PixelRect{730, 20, 400, 60}},
+        {"half rounds to even (down)", {10, 20, 2, 2}, core::Area{0.25, 0.25, 0.5, 0.5}, PixelRect{10, 20, 1, 1}},
+        {"half rounds to even (up)", {10, 20, 6, 6}, core::Area{0.25, 0.25, 0.5, 0.5}, PixelRect{12, 22, 3, 3}},
+        {"zero width", c, core::Area{0, 0, 0, 0.5}, std::nullopt},
+        {"negative height", c, core::Area{0, 0, 0.5, -0.1}, std::nullopt},
+        {"negative left", c, core::Area{-0.1, 0, 0.5, 0.5}, std::nullopt},
+        {"top past 1", c, core::Area{0, 1.01, 0.5, 0.5}, std::nullopt},
+        {"width past 1", c, core::Area{0, 0, 1.5, 0.5}, std::nullopt},
+        {"not a number", c, core::Area{nan, 0, 0.5, 0.5}, std::nullopt},
+        {"infinite size", c, core::Area{0, 0, std::numeric_limits<double>::infinity(), 0.5}, std::nullopt},
         {"no area", c, std::nullopt, std::nullopt},
     };
     for (const Case& k : cases) EXPECT_EQ(region_debug::to_abs(k.client, k.roi), k.want) << k.what;
@@ -72,9 +71,9 @@ std::vector<std::string> labels(const RegionResult& r) {
 
 TEST(BuildRegions, FixedOrderWhateverIsTickedAndCtrlAreasBySlotName) {
     const PixelRect client{0, 0, 1000, 500};
-    const region_debug::AreaMap food = {{"water", {0.5, 0.5, 0.1, 0.1}}, {"food", {0.1, 0.1, 0.1, 0.1}}};
-    const region_debug::AreaMap bars = {{"b", {0.2, 0.8, 0.3, 0.05}}};
-    const region_debug::AreaMap ctrl = {{"Q", {0.7, 0.1, 0.05, 0.05}}, {"3", {0.7, 0.3, 0.05, 0.05}},
+    const core::AreaMap food = {{"water", {0.5, 0.5, 0.1, 0.1}}, {"food", {0.1, 0.1, 0.1, 0.1}}};
+    const core::AreaMap bars = {{"b", {0.2, 0.8, 0.3, 0.05}}};
+    const core::AreaMap ctrl = {{"Q", {0.7, 0.1, 0.05, 0.05}}, {"3", {0.7, 0.3, 0.05, 0.05}},
                                         {"C", {0.7, 0.5, 0.05, 0.05}}};
     const RegionResult r = region_debug::build_regions(client, {"skill", "food", "fishing"}, fishing_at({100, 300, 400, 20}),
                                                        food, bars, ctrl, {});
@@ -145,9 +144,9 @@ TEST(BuildRegions, GroupTitlesFallBackToDefaultsOrTheGroupKey) {
 TEST(BuildRegions, OverlapsAmongFoodAndSkillAreasOnlyEarlierFirst) {
     const PixelRect client{0, 0, 1000, 1000};
     // The food box overlaps the Ctrl area of Q and the rail; the water box overlaps both bars.
-    const region_debug::AreaMap food = {{"food", {0.1, 0.1, 0.2, 0.2}}, {"water", {0.5, 0.5, 0.2, 0.2}}};
-    const region_debug::AreaMap bars = {{"a", {0.6, 0.55, 0.3, 0.05}}, {"b", {0.6, 0.65, 0.3, 0.05}}};
-    const region_debug::AreaMap ctrl = {{"Q", {0.25, 0.25, 0.1, 0.1}}};
+    const core::AreaMap food = {{"food", {0.1, 0.1, 0.2, 0.2}}, {"water", {0.5, 0.5, 0.2, 0.2}}};
+    const core::AreaMap bars = {{"a", {0.6, 0.55, 0.3, 0.05}}, {"b", {0.6, 0.65, 0.3, 0.05}}};
+    const core::AreaMap ctrl = {{"Q", {0.25, 0.25, 0.1, 0.1}}};
     const RegionResult r = region_debug::build_regions(client, {"fishing", "food", "skill"}, fishing_at({100, 100, 200, 50}),
                                                        food, bars, ctrl);
     using Pair = std::pair<std::string, std::string>;

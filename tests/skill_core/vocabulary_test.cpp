@@ -94,14 +94,14 @@ TEST(TileBoxes, RefusesRowsTooSmallForTheirTiles) {
 }
 
 TEST(RoisOverlap, TouchingEdgesApartMarginsPull) {
-    const Roi a{0.25, 0.25, 0.25, 0.25};
-    const Roi touching{0.5, 0.25, 0.25, 0.25};
+    const core::Area a{0.25, 0.25, 0.25, 0.25};
+    const core::Area touching{0.5, 0.25, 0.25, 0.25};
     EXPECT_FALSE(rois_overlap(a, touching));
     EXPECT_TRUE(rois_overlap(a, touching, 0.004));
-    EXPECT_TRUE(rois_overlap(a, Roi{0.503, 0.25, 0.1, 0.1}, 0.004));
-    EXPECT_FALSE(rois_overlap(a, Roi{0.505, 0.25, 0.1, 0.1}, 0.004));
-    EXPECT_TRUE(rois_overlap(a, Roi{0.3, 0.3, 0.1, 0.1}));
-    EXPECT_FALSE(rois_overlap(a, Roi{0.25, 0.6, 0.25, 0.1}, 0.002));
+    EXPECT_TRUE(rois_overlap(a, core::Area{0.503, 0.25, 0.1, 0.1}, 0.004));
+    EXPECT_FALSE(rois_overlap(a, core::Area{0.505, 0.25, 0.1, 0.1}, 0.004));
+    EXPECT_TRUE(rois_overlap(a, core::Area{0.3, 0.3, 0.1, 0.1}));
+    EXPECT_FALSE(rois_overlap(a, core::Area{0.25, 0.6, 0.25, 0.1}, 0.002));
     EXPECT_FALSE(rois_overlap(std::nullopt, a));
     EXPECT_FALSE(rois_overlap(a, std::nullopt));
 }
@@ -134,9 +134,9 @@ TEST(ValidRoi, FourNumbersInsideTheClientArea) {
         {"null", Json(), false},
     };
     for (const Case& c : cases) EXPECT_EQ(valid_roi(c.roi), c.ok) << c.what;
-    EXPECT_TRUE(valid_roi(Roi{0.25, 0.5, 0.75, 0.5}));
-    EXPECT_FALSE(valid_roi(Roi{nan, 0, 0, 0}));
-    EXPECT_FALSE(valid_roi(Roi{0.6, 0.1, 0.5, 0.1}));
+    EXPECT_TRUE(valid_roi(core::Area{0.25, 0.5, 0.75, 0.5}));
+    EXPECT_FALSE(valid_roi(core::Area{nan, 0, 0, 0}));
+    EXPECT_FALSE(valid_roi(core::Area{0.6, 0.1, 0.5, 0.1}));
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST(CtrlSetting, ButtonSummary) {
     whole_delay.delay = 1.0;
     CtrlSetting count_roi_only;
     count_roi_only.mode = CtrlMode::Count;
-    count_roi_only.roi = skill_core::Roi{0.1, 0.1, 0.2, 0.1};
+    count_roi_only.roi = core::Area{0.1, 0.1, 0.2, 0.1};
     CtrlSetting count_ready = count_roi_only;
     count_ready.ref = CounterPicture{5, 5, "gggggA=="};
     count_ready.times = 3;
@@ -112,7 +112,7 @@ TEST(CtrlSetting, ButtonSummary) {
     totem.kind = SummonKind::Totem;
     CtrlSetting turret_ready;
     turret_ready.mode = CtrlMode::Summon;
-    turret_ready.roi = skill_core::Roi{0.1, 0.1, 0.2, 0.1};
+    turret_ready.roi = core::Area{0.1, 0.1, 0.2, 0.1};
     turret_ready.ref = HeaderRef{0.4, 0.2};
     turret_ready.times = 2;
     const std::pair<CtrlSetting, std::string> cases[] = {

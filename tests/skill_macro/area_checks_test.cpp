@@ -5,7 +5,6 @@
 namespace {
 
 using skill_core::Group;
-using skill_core::Roi;
 using skill_core::Slot;
 using namespace skill_macro;
 
@@ -20,10 +19,10 @@ TEST(NeededGroups, RowsOfThePlanInTheirOwnOrder) {
 
 // Food area layouts against the row area [0.1, 0.1, 0.2, 0.1].
 TEST(OverlapsFood, TouchingWithinTheMarginCounts) {
-    const Roi row{0.1, 0.1, 0.2, 0.1};
+    const core::Area row{0.1, 0.1, 0.2, 0.1};
     struct Case {
         const char* what;
-        std::vector<Roi> food;
+        std::vector<core::Area> food;
         bool touches;
     };
     const Case cases[] = {
@@ -49,10 +48,10 @@ TEST(OverlapsFood, TouchingWithinTheMarginCounts) {
 
 // What the food/water tab asks before it takes a new area.
 TEST(Overlaps, OwnRowsThenCounterAreas) {
-    const Roi food{0.5, 0.5, 0.1, 0.05};
-    const std::vector<Roi> none;
-    const std::vector<Roi> row{{0.1, 0.8, 0.2, 0.05}};
-    const std::vector<Roi> counter{{0.58, 0.53, 0.05, 0.05}};
+    const core::Area food{0.5, 0.5, 0.1, 0.05};
+    const std::vector<core::Area> none;
+    const std::vector<core::Area> row{{0.1, 0.8, 0.2, 0.05}};
+    const std::vector<core::Area> counter{{0.58, 0.53, 0.05, 0.05}};
     EXPECT_FALSE(overlaps(food, none, none));
     EXPECT_FALSE(overlaps(food, row, none));
     EXPECT_TRUE(overlaps(food, none, counter));
@@ -61,10 +60,10 @@ TEST(Overlaps, OwnRowsThenCounterAreas) {
 
 TEST(FoodConflict, SlotsOnTheFoodOrWaterKey) {
     using V = std::vector<Slot>;
-    const std::vector<Roi> picked{{0.7, 0.7, 0.1, 0.05}};
+    const std::vector<core::Area> picked{{0.7, 0.7, 0.1, 0.05}};
     struct Case {
         const char* what;
-        std::vector<Roi> rois;
+        std::vector<core::Area> rois;
         std::vector<std::optional<std::string>> keys;
         V plan;
         V conflict;

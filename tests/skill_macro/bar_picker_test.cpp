@@ -13,7 +13,6 @@
 namespace {
 
 using skill_core::Group;
-using skill_core::Roi;
 using namespace skill_macro;
 
 constexpr platform::WindowId GAME = 7;
@@ -44,13 +43,13 @@ protected:
 
     bool wait_for(const std::function<bool()>& done) { return in->run_until(done, 10.0); }
 
-    BarPicker& open(Group group, std::vector<Roi> food = {}, std::optional<Roi> other = std::nullopt) {
+    BarPicker& open(Group group, std::vector<core::Area> food = {}, std::optional<core::Area> other = std::nullopt) {
         BarPicker::Hooks hooks;
-        hooks.touches_food = [food](const Roi& roi) {
+        hooks.touches_food = [food](const core::Area& roi) {
             const FoodSide side{food, {}};
             return overlaps_food(roi, &side);
         };
-        hooks.store = [this](const Roi& roi) { stored.push_back(roi); };
+        hooks.store = [this](const core::Area& roi) { stored.push_back(roi); };
         hooks.refused = [this](const std::string& text) { refusals.push_back(text); };
         picker = open_bar_picker(parent, os, true, group, food, other, std::move(hooks));
         const tk::Widget top = picker->window();
@@ -85,7 +84,7 @@ protected:
     platform::fake::FakePlatform os;
     tk::Widget parent;
     std::unique_ptr<BarPicker> picker;
-    std::vector<Roi> stored;
+    std::vector<core::Area> stored;
     std::vector<std::string> refusals;
     std::vector<std::string> failures;
 };
@@ -106,8 +105,8 @@ TEST_F(BarPickerTest, ADragEitherWayStoresTheSameArea) {
         x.button(false);
         ASSERT_TRUE(closed());
     }
-    const Roi want{200.0 / GW, 550.0 / GH, 363.0 / GW, 55.0 / GH};
-    EXPECT_EQ(stored, (std::vector<Roi>{want, want}));
+    const core::Area want{200.0 / GW, 550.0 / GH, 363.0 / GW, 55.0 / GH};
+    EXPECT_EQ(stored, (std::vector<core::Area>{want, want}));
     EXPECT_TRUE(refusals.empty());
 }
 
@@ -155,8 +154,8 @@ TEST_F(BarPickerTest, ARefusedReleaseKeepsTheWindowForAnotherTry) {
 }
 
 TEST_F(BarPickerTest, FoodAreasAreOutlinedAndRefusedTheOtherRowIsNot) {
-    const Roi food{0.5, 0.5, 0.1, 0.1};
-    const Roi other{0.125, 0.75, 0.25, 0.0625};
+    const core::Area food{0.5, 0.5, 0.1, 0.1};
+    const core::Area other{0.125, 0.75, 0.25, 0.0625};
     BarPicker& p = open(Group::B, {food, {0.9, 0.9, 0.5, 0.5}}, other);
     // The broken food area is not drawn.
     ASSERT_EQ(items("red").size(), 1u);

@@ -6,10 +6,9 @@
 namespace {
 
 using skill_core::Group;
-using skill_core::Roi;
 using namespace skill_macro;
 
-bool no_food(const Roi&) { return false; }
+bool no_food(const core::Area&) { return false; }
 
 TEST(BarProblem, HeightThenShapeThenFood) {
     struct Case {
@@ -36,12 +35,12 @@ TEST(BarProblem, HeightThenShapeThenFood) {
          "กรอบ 100×33 px ไม่ตรงรูปแถว 1 2 3 4 5 · ให้ครอบทุกช่องในแถวพอดี (กว้าง ≈ 182 px ถ้าสูงเท่านี้)"},
     };
     for (const Case& c : cases) {
-        const auto got = bar_problem(c.width, c.height, Roi{0.1, 0.1, 0.1, 0.1}, c.group, no_food);
+        const auto got = bar_problem(c.width, c.height, core::Area{0.1, 0.1, 0.1, 0.1}, c.group, no_food);
         EXPECT_EQ(got.value_or(""), c.want) << c.width << "x" << c.height;
     }
     // The food check comes last, and only for a rectangle that passed the other two.
     int asked = 0;
-    auto touching = [&](const Roi&) { return ++asked, true; };
+    auto touching = [&](const core::Area&) { return ++asked, true; };
     EXPECT_EQ(bar_problem(180, 40, {}, Group::A, touching).value_or(""), FOOD_TOUCH);
     EXPECT_EQ(asked, 1);
     EXPECT_NE(bar_problem(100, 40, {}, Group::A, touching).value_or(""), FOOD_TOUCH);

@@ -11,7 +11,6 @@
 namespace {
 
 using skill_core::Group;
-using skill_core::Roi;
 using skill_core::Slot;
 using skill_ctrl::CtrlMode;
 using skill_ctrl::ctrl_text;
@@ -110,7 +109,7 @@ TEST_F(CounterPickerTest, AnAcceptedBoxReplacesTheAreaAndDropsTheReference) {
     EXPECT_TRUE(hint_is(p, "lime", "กรอบ 120×30 px · ปล่อยเมาส์เพื่อยืนยัน")) << p.hint();
     x.button(false);
     ASSERT_TRUE(wait_for([&] { return !p.open(); }));
-    EXPECT_EQ(t.ctrl_rois[Slot::F], (Roi{140.0 / GW, 80.0 / GH, 120.0 / GW, 30.0 / GH}));
+    EXPECT_EQ(t.ctrl_rois[Slot::F], (core::Area{140.0 / GW, 80.0 / GH, 120.0 / GW, 30.0 / GH}));
     EXPECT_EQ(t.ctrl_refs.count(Slot::F), 0u);
     EXPECT_EQ(t.ref_shapes.count(Slot::F), 0u);
     EXPECT_EQ(t.ctrl_label[Slot::F].get(), "ตัวนับ: ยังตั้งไม่ครบ");
@@ -124,7 +123,7 @@ TEST_F(CounterPickerTest, AnAcceptedBoxReplacesTheAreaAndDropsTheReference) {
 // bar or another slot's area is refused live and on release; Escape then stores nothing.
 TEST_F(CounterPickerTest, RefusedBoxesKeepThePickerOpenAndEscapeLeavesTheSlotAlone) {
     SkillPanel& t = tab();
-    const Roi mine{0.5, 0.1, 0.05, 0.03};
+    const core::Area mine{0.5, 0.1, 0.05, 0.03};
     t.ctrl_rois[Slot::Q] = mine;
     t.ctrl_refs[Slot::Q] = skill_summon::HeaderRef{0.5, 0.2};
     t.ctrl_rois[Slot::K1] = {400.0 / GW, 200.0 / GH, 100.0 / GW, 30.0 / GH};
@@ -188,7 +187,7 @@ TEST_F(CounterPickerTest, TheModeNowDecidesTheLimits) {
     x.button(false);
     ASSERT_TRUE(wait_for([&] { return !p.open(); }));
     EXPECT_EQ(t.dialog_msg.get(), PANEL_PICKED);
-    EXPECT_EQ(t.ctrl_rois[Slot::V], (Roi{100.0 / GW, 100.0 / GH, 400.0 / GW, 100.0 / GH}));
+    EXPECT_EQ(t.ctrl_rois[Slot::V], (core::Area{100.0 / GW, 100.0 / GH, 400.0 / GW, 100.0 / GH}));
     EXPECT_EQ(t.ctrl_label[Slot::V].get(), "ป้อม: ยังตั้งไม่ครบ");
 }
 

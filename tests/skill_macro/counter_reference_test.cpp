@@ -10,7 +10,6 @@
 
 namespace {
 
-using skill_core::Roi;
 using skill_core::Slot;
 using skill_ctrl::CtrlMode;
 using skill_ctrl::ctrl_text;
@@ -20,8 +19,8 @@ constexpr platform::WindowId GAME = 7;
 constexpr platform::WindowId OURS = 8;
 constexpr int GX = 100, GY = 50, GW = 1280, GH = 720;
 // The counter's box at (500, 100) of the client area, the summon panel's at (500, 300).
-const Roi COUNTER{500.0 / GW, 100.0 / GH, 90.0 / GW, 40.0 / GH};
-const Roi PANEL{500.0 / GW, 300.0 / GH, 200.0 / GW, 60.0 / GH};
+const core::Area COUNTER{500.0 / GW, 100.0 / GH, 90.0 / GW, 40.0 / GH};
+const core::Area PANEL{500.0 / GW, 300.0 / GH, 200.0 / GW, 60.0 / GH};
 
 class CounterReferenceTest : public SkillTest {
 protected:
@@ -60,7 +59,7 @@ protected:
         }
         os.set_desktop(desk);
     }
-    void set_slot(Slot s, CtrlMode mode, std::optional<Roi> area) {
+    void set_slot(Slot s, CtrlMode mode, std::optional<core::Area> area) {
         tab().ctrl_mode[s].set(ctrl_text(mode));
         if (area) tab().ctrl_rois[s] = *area;
     }
@@ -171,7 +170,7 @@ TEST_F(CounterReferenceTest, StepsRefusedBeforeTheCountdown) {
     };
     for (const Case& c : cases) {
         t.ctrl_rois.clear();
-        set_slot(Slot::R, c.mode, c.area ? std::optional<Roi>(COUNTER) : std::nullopt);
+        set_slot(Slot::R, c.mode, c.area ? std::optional<core::Area>(COUNTER) : std::nullopt);
         if (c.remember)
             t.remember_counter(Slot::R);
         else

@@ -8,7 +8,6 @@
 
 namespace {
 
-using skill_core::Roi;
 using skill_core::Slot;
 using namespace skill_macro;
 
@@ -37,7 +36,7 @@ TEST(CtrlRules, FollowUpChoicesLeaveOutTheOwnSlot) {
 }
 
 TEST(CtrlRules, CounterBoxSizes) {
-    const Roi far{0.0, 0.0, 0.01, 0.01};
+    const core::Area far{0.0, 0.0, 0.01, 0.01};
     const CounterNeighbours none;
     const std::string count_big = "กรอบใหญ่เกินไป · ให้ครอบเฉพาะตัวเลข เช่น 0/6";
     const std::string panel_big = "กรอบใหญ่เกินไป · ให้ครอบเฉพาะ UI สลับโหมดของป้อม/โทเทม";
@@ -67,9 +66,9 @@ TEST(CtrlRules, CounterBoxSizes) {
 // A neighbour at (0.5, 0.5, 0.2, 0.05): a box ending `gap` left of it while the two overlap
 // vertically, or `gap` above it while they overlap horizontally.
 TEST(CtrlRules, CounterBoxNeighboursAndTheirMargins) {
-    const Roi n{0.5, 0.5, 0.2, 0.05};
-    auto left_of = [](double gap) { return Roi{0.45 - gap, 0.5, 0.05, 0.02}; };
-    auto above = [](double gap) { return Roi{0.55, 0.48 - gap, 0.05, 0.02}; };
+    const core::Area n{0.5, 0.5, 0.2, 0.05};
+    auto left_of = [](double gap) { return core::Area{0.45 - gap, 0.5, 0.05, 0.02}; };
+    auto above = [](double gap) { return core::Area{0.55, 0.48 - gap, 0.05, 0.02}; };
     const FoodSide food{{n, {0.9, 0.9, 0.5, 0.5}}, {}};
     const FoodSide broken{{{0.45, 0.45, 0.6, 0.1}}, {}};  // runs past the right edge: not checked
     CounterNeighbours row, other, eat, bad;
@@ -79,7 +78,7 @@ TEST(CtrlRules, CounterBoxNeighboursAndTheirMargins) {
     bad.food = &broken;
     struct Case {
         const char* what;
-        Roi roi;
+        core::Area roi;
         const CounterNeighbours* around;
         std::optional<std::string> want;
     };
@@ -113,7 +112,7 @@ TEST(CtrlRules, CounterBoxNeighboursAndTheirMargins) {
 TEST(CtrlRules, GrabBoxEdgesAreRoundedOnTheirOwn) {
     struct Case {
         platform::Rect client;
-        Roi area;
+        core::Area area;
         platform::Box want;
     };
     const Case cases[] = {

@@ -82,7 +82,7 @@ TEST(CtrlCfg, LenientReadings) {
              f.refs[Slot::Q] = picture();
          },
          [](const auto& c) {
-             EXPECT_EQ(c.roi, (skill_core::Roi{0.1, 0.2, 0.1, 0.05}));
+             EXPECT_EQ(c.roi, (core::Area{0.1, 0.2, 0.1, 0.05}));
              EXPECT_EQ(c.ref, skill_ctrl::CtrlRef(picture()));
          }},
         {"count without area or picture comes back as it is", [](Fixture& f) { f.q().ctrl_mode = label(CtrlMode::Count); },

@@ -21,7 +21,7 @@ const std::string AFTER_LABEL(skill_ctrl::ctrl_text(CtrlMode::After));
 
 // A food/water area at the left edge: Left Ctrl areas there are dropped.
 const AreaChecks CHECKS{[](const Json& roi) { return skill_core::valid_roi(roi); },
-                        [](const Roi& roi) { return roi[0] < 0.1; }};
+                        [](const core::Area& roi) { return roi[0] < 0.1; }};
 
 std::string error_of(const Form& form) {
     try {
@@ -229,7 +229,7 @@ TEST(ApplySettings, TakesWhatReadsAndStopsEachPartAtItsFirstFault) {
 }
 
 TEST(ApplySettings, LeftCtrlSettingsBringTheirAreasUnlessTheyTouchFood) {
-    const Roi old_area{0.5, 0.5, 0.1, 0.1};
+    const core::Area old_area{0.5, 0.5, 0.1, 0.1};
     const skill_ctrl::CtrlRef old_ref = HeaderRef{0.3, 0.3};
     CtrlRois rois;
     CtrlRefs refs;
@@ -249,14 +249,14 @@ TEST(ApplySettings, LeftCtrlSettingsBringTheirAreasUnlessTheyTouchFood) {
     EXPECT_EQ(form[Slot::Q].ctrl_times, "2");
     EXPECT_EQ(form[Slot::Q].ctrl_delay, "3.0");
     EXPECT_EQ(form[Slot::Q].ctrl_kind, "totem");
-    EXPECT_EQ(rois.at(Slot::Q), (Roi{0.6, 0.1, 0.2, 0.2}));
+    EXPECT_EQ(rois.at(Slot::Q), (core::Area{0.6, 0.1, 0.2, 0.2}));
     EXPECT_EQ(refs.at(Slot::Q), skill_ctrl::CtrlRef(HeaderRef{0.5, 0.25}));
     // Touching the food/water area: settings taken, area and reference dropped.
     EXPECT_EQ(form[Slot::R].ctrl_mode, SUMMON_LABEL);
     EXPECT_EQ(form[Slot::R].ctrl_kind, "turret");
     EXPECT_FALSE(rois.contains(Slot::R) || refs.contains(Slot::R));
     // An area without a reference removes the old reference.
-    EXPECT_EQ(rois.at(Slot::F), (Roi{0.6, 0.1, 0.2, 0.2}));
+    EXPECT_EQ(rois.at(Slot::F), (core::Area{0.6, 0.1, 0.2, 0.2}));
     EXPECT_FALSE(refs.contains(Slot::F));
     // A refused setting leaves everything as it was.
     EXPECT_EQ(form[Slot::C], marked()[Slot::C]);
@@ -267,7 +267,7 @@ TEST(ApplySettings, LeftCtrlSettingsBringTheirAreasUnlessTheyTouchFood) {
 TEST(ResetForm, BringsBackAFreshFormAndKeepsTheTrialSwitch) {
     Form form = marked();
     form.preview = false;
-    CtrlRois rois{{Slot::Q, Roi{0.5, 0.5, 0.1, 0.1}}};
+    CtrlRois rois{{Slot::Q, core::Area{0.5, 0.5, 0.1, 0.1}}};
     CtrlRefs refs{{Slot::Q, HeaderRef{0.3, 0.3}}};
     reset_form(form, rois, refs);
     Form want;

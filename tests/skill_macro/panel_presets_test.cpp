@@ -78,7 +78,7 @@ TEST_F(PresetTest, LoadingAPlaceStopsPutsItOnTheFormAndKeepsTheBarAreas) {
     tab.preset_load();
     EXPECT_EQ(tab.status.get(), "พรีเซ็ต 1 ยังว่าง · ตั้งค่าแล้วกดบันทึกพรีเซ็ต");
 
-    tab.rois[Group::A] = skill_macro::Roi{0.1, 0.8, 0.5, 0.05};
+    tab.rois[Group::A] = core::Area{0.1, 0.8, 0.5, 0.05};
     tab.roi_text[Group::A].set("เลือกแล้ว");
     tab.presets[1] = PresetPlace{"farm", Json::parse(R"({"slots": {"Q": [4, true]}, "gap": 1.5})")};
     tab.preset_index = 1;

@@ -10,7 +10,6 @@ using core::Json;
 using skill_core::Group;
 using skill_core::Slot;
 using skill_macro::Form;
-using skill_macro::Roi;
 using skill_summon::HeaderRef;
 
 const std::string SAVED = "บันทึกการตั้งค่าสกิลแล้ว";
@@ -47,12 +46,12 @@ TEST_F(SkillTest, EveryFieldOfEverySlotSurvivesARestartAndGivesTheSameFile) {
     auto& tab = remake();
     tab.put_form(busy_form());
     for (Slot s : {Slot::R, Slot::K2, Slot::K4}) {
-        tab.ctrl_rois[s] = Roi{0.5, 0.25, 0.125, 0.0625};
+        tab.ctrl_rois[s] = core::Area{0.5, 0.25, 0.125, 0.0625};
         tab.ctrl_refs[s] = HeaderRef{0.5, 0.25};
     }
-    tab.ctrl_rois[Slot::Q] = Roi{0.75, 0.5, 0.125, 0.125};  // an area without a reference
-    tab.rois[Group::B] = Roi{0.1, 0.8, 0.5, 0.05};
-    tab.rois[Group::A] = Roi{0.1, 0.9, 0.5, 0.05};
+    tab.ctrl_rois[Slot::Q] = core::Area{0.75, 0.5, 0.125, 0.125};  // an area without a reference
+    tab.rois[Group::B] = core::Area{0.1, 0.8, 0.5, 0.05};
+    tab.rois[Group::A] = core::Area{0.1, 0.9, 0.5, 0.05};
     tab.preset_index = 2;
     tab.preset_name.set("ชุด \"ฟาร์ม\"");
     tab.preset_save();
@@ -73,7 +72,7 @@ TEST_F(SkillTest, EveryFieldOfEverySlotSurvivesARestartAndGivesTheSameFile) {
     EXPECT_EQ(again.form(), form);
     EXPECT_EQ(again.ctrl_rois, ctrl_rois);
     EXPECT_EQ(again.ctrl_refs, ctrl_refs);
-    EXPECT_EQ((again.rois), (std::map<Group, Roi>{{Group::A, Roi{0.1, 0.9, 0.5, 0.05}}, {Group::B, Roi{0.1, 0.8, 0.5, 0.05}}}));
+    EXPECT_EQ((again.rois), (std::map<Group, core::Area>{{Group::A, core::Area{0.1, 0.9, 0.5, 0.05}}, {Group::B, core::Area{0.1, 0.8, 0.5, 0.05}}}));
     EXPECT_EQ(again.roi_text[Group::A].get(), "เลือกแล้ว");
     EXPECT_EQ(again.presets, presets);
     EXPECT_EQ(again.preset_index, 2);
@@ -172,7 +171,7 @@ TEST_F(SkillTest, LoadingTakesGoodAreasThePlacesAndTheSelection) {
           R"({"name": "one", "data": {}}, {"name": 2, "data": {}}, {"name": "three"}, {"name": "four", "data": {"x": 1}},)"
           R"( {"name": "five", "data": {}}, {"name": "six", "data": {}}], "preset_index": 3.9})");
     auto& tab = remake();
-    EXPECT_EQ(tab.rois, (std::map<Group, Roi>{{Group::A, Roi{0.1, 0.8, 0.5, 0.05}}}));
+    EXPECT_EQ(tab.rois, (std::map<Group, core::Area>{{Group::A, core::Area{0.1, 0.8, 0.5, 0.05}}}));
     EXPECT_EQ(tab.roi_text[Group::A].get(), "เลือกแล้ว");
     EXPECT_EQ(tab.roi_text[Group::B].get(), "ยังไม่เลือก");
     EXPECT_EQ(tab.preset_labels(), (std::vector<std::string>{"1 · one", "2 · (ว่าง)", "3 · (ว่าง)", "4 · four"}));
@@ -186,7 +185,7 @@ TEST_F(SkillTest, AnInvalidFormKeepsTheStoredSettingsAndStillWritesAreasAndPlace
     store(R"({"gap": 0.8, "mine": [1], "presets": 7, "slots": {"Q": [2, false]}})");
     auto& tab = remake();
     tab.holds[Slot::R].set("abc");
-    tab.rois[Group::A] = Roi{0.1, 0.8, 0.5, 0.05};
+    tab.rois[Group::A] = core::Area{0.1, 0.8, 0.5, 0.05};
     tab.presets[1] = skill_macro::PresetPlace{"p", Json::object()};
     tab.preset_index = 1;
     ASSERT_TRUE(tab.save());
@@ -238,8 +237,8 @@ TEST_F(SkillTest, AFailedSaveShowsItsReasonEvenAfterAPresetCommand) {
 TEST_F(SkillTest, ResetBringsBackTheDefaultsAndKeepsAreasAndPlaces) {
     auto& tab = remake();
     tab.put_form(busy_form());
-    tab.ctrl_rois[Slot::Q] = Roi{0.5, 0.5, 0.1, 0.1};
-    tab.rois[Group::A] = Roi{0.1, 0.8, 0.5, 0.05};
+    tab.ctrl_rois[Slot::Q] = core::Area{0.5, 0.5, 0.1, 0.1};
+    tab.rois[Group::A] = core::Area{0.1, 0.8, 0.5, 0.05};
     tab.presets[2] = skill_macro::PresetPlace{"kept", Json::object()};
     tab.reset_defaults();
     EXPECT_EQ(tab.form(), Form{});

@@ -20,7 +20,6 @@ using platform::fake::Event;
 using skill_bar::Tile;
 using skill_core::Group;
 using skill_core::KeyDevice;
-using skill_core::Roi;
 using skill_core::Slot;
 using namespace skill_macro;
 
@@ -36,9 +35,9 @@ const std::vector<Tile> ROW_A_IDLE = {Tile::Empty, Tile::Empty, Tile::Empty, Til
 const std::vector<Tile> ROW_B_IDLE = {Tile::Empty, Tile::Empty, Tile::Empty, Tile::Empty, Tile::Empty};
 
 // Food/water or counter areas over row "a", over row "b", and clear of both rows.
-const Roi ON_ROW_A = {0.3, 0.85, 0.05, 0.03};
-const Roi ON_ROW_B = {0.6, 0.85, 0.05, 0.05};
-const Roi FAR_FROM_ROWS = {0.05, 0.05, 0.05, 0.03};
+const core::Area ON_ROW_A = {0.3, 0.85, 0.05, 0.03};
+const core::Area ON_ROW_B = {0.6, 0.85, 0.05, 0.05};
+const core::Area FAR_FROM_ROWS = {0.05, 0.05, 0.05, 0.03};
 
 // A 1280 x 720 game at (100, 50) with row "a" at (300, 600) of its client area and row "b"
 // at (700, 600); another program's window beside it, and our main window.
@@ -185,7 +184,7 @@ TEST_F(RunTest, StartRefusesInCheckOrderAndChangesNothingElse) {
          [this] {
              t().orders[Slot::Q].set("1");
              t().ctrl_mode[Slot::Q].set(std::string(skill_ctrl::ctrl_text(skill_ctrl::CtrlMode::Count)));
-             const Roi row_b = t().rois[Group::B];
+             const core::Area row_b = t().rois[Group::B];
              t().ctrl_rois[Slot::Q] = {row_b[0] + row_b[2] + 0.001, row_b[1], 0.05, 0.05};
              t().ctrl_refs[Slot::Q] = skill_ctrl::pack_shape(cv::Mat(10, 20, CV_8UC1, cv::Scalar(1)));
          },
@@ -854,7 +853,7 @@ TEST_F(RunTest, CountersAreReadEverySampleAndShownInTheStatusLine) {
     counter = cv::Mat(40, 90, CV_8UC3, cv::Scalar(20, 20, 20));
     cv::putText(counter, "6/6", {8, 30}, cv::FONT_HERSHEY_SIMPLEX, 0.9, cv::Scalar(240, 240, 240), 2);
     draw(ROW_A_IDLE, ROW_B_IDLE);
-    const Roi area = {1100 / 1280.0, 50 / 720.0, 90 / 1280.0, 40 / 720.0};
+    const core::Area area = {1100 / 1280.0, 50 / 720.0, 90 / 1280.0, 40 / 720.0};
     const auto shape = skill_ctrl::text_shape(counter);
     ASSERT_TRUE(shape);
     t().everys[Slot::K3].set("100");

@@ -19,7 +19,6 @@ namespace {
 
 using skill_bar::Tile;
 using skill_core::Group;
-using skill_core::Roi;
 using skill_core::Slot;
 using namespace skill_macro;
 
@@ -46,7 +45,7 @@ protected:
         if (!app) make();
         return *app->skill;
     }
-    static Roi area(int left, int width) { return {left / 1280.0, 600 / 720.0, width / 1280.0, 55 / 720.0}; }
+    static core::Area area(int left, int width) { return {left / 1280.0, 600 / 720.0, width / 1280.0, 55 / 720.0}; }
     void save_rows(bool a, bool b) {
         if (a) tab().rois[Group::A] = area(300, 363);
         if (b) tab().rois[Group::B] = area(700, 300);
@@ -89,7 +88,7 @@ TEST_F(TabTest, TheFoodWaterTabsAreasAndKeys) {
     ASSERT_TRUE(app->food);
     food_water::FoodPanel& food = *app->food;
     const std::vector<Slot> plan{Slot::Q, Slot::V, Slot::K1, Slot::G};
-    const Roi row{0.1, 0.1, 0.2, 0.1};
+    const core::Area row{0.1, 0.1, 0.2, 0.1};
     // No area picked: nothing touches, and the food and water keys block no slot.
     EXPECT_TRUE(t.food_rois().empty());
     EXPECT_FALSE(t.overlaps_food(row));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/area.h"
 #include "core/clock.h"
 #include "platform/fake/fake_platform.h"
 #include "status_overlay/views.h"
@@ -99,5 +100,5 @@ protected:
     std::optional<status_overlay::FeatureState> skill = status_overlay::FeatureState{};
     std::optional<platform::Rect> rail;  // relative to the client's corner; none: the reader throws
     std::function<platform::Rect(const platform::Rect&)> rail_probe;  // the food/water tab's strip; empty: none
-    status_overlay::AreaMap food_rois, skill_rois, ctrl_rois;
+    core::AreaMap food_rois, skill_rois, ctrl_rois;
 };
