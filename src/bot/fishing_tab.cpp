@@ -197,11 +197,7 @@ void App::show_area(const platform::Rect& area) {
 }
 
 void App::show_preview(const cv::Mat& picture) {
-    if (photo)
-        photo->put(picture);
-    else
-        photo.emplace(in, picture);
-    canvas.configure({"-image", photo->name()});
+    tk::show_picture(canvas, photo, picture);
 }
 
 // --- the fishing tab's commands ---

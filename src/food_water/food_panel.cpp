@@ -368,11 +368,7 @@ void FoodPanel::show(const KindRead& read) {
         const int h = std::max(1, static_cast<int>(read.image.rows * scale));
         cv::resize(read.image, shown, cv::Size(w, h), 0, 0, cv::INTER_AREA);
     }
-    if (photos_[i])
-        photos_[i]->put(shown);
-    else
-        photos_[i].emplace(in_, shown);
-    photo_labels[i].configure({"-image", photos_[i]->name()});
+    tk::show_picture(photo_labels[i], photos_[i], shown);
 }
 
 void FoodPanel::hand_over(double now) {

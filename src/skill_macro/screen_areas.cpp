@@ -109,13 +109,7 @@ void SkillPanel::show(const Captured& captured, const skill_core::SlotSet& plan)
         for (const auto& [slot, reading] : row.readings)
             slot_text[slot].set(plan.contains(slot) || !running ? slot_text_of(reading) : std::string("-"));
     summary.set(reading_summary(captured));
-    const cv::Mat shown = shown_picture(render(captured));
-    // One image, refilled: the label keeps showing it by name.
-    if (photo)
-        photo->put(shown);
-    else
-        photo.emplace(in, shown);
-    preview_label.configure({"-image", photo->name()});
+    tk::show_picture(preview_label, photo, shown_picture(render(captured)));
 }
 
 // --- row picker ---

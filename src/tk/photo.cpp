@@ -124,4 +124,12 @@ Obj Photo::call(std::initializer_list<Obj> args) const {
     return interp_->call(argv);
 }
 
+void show_picture(const Widget& label, std::optional<Photo>& photo, const cv::Mat& pixels) {
+    if (photo)
+        photo->put(pixels);
+    else
+        photo.emplace(label.interp(), pixels);
+    label.configure({"-image", photo->name()});
+}
+
 }  // namespace tk

@@ -6,11 +6,13 @@
 // image form), 4 channels RGBA, or 1 channel grey. Widgets show it through name():
 //   tk::Photo preview(in, frame);  label.configure({"-image", preview.name()});
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include <opencv2/core.hpp>
 
 #include "tk/interp.h"
+#include "tk/widget.h"
 
 namespace tk {
 
@@ -43,5 +45,9 @@ private:
     std::string name_;
     InterpRef ref_;
 };
+
+// Shows `pixels` in `label` through `photo`, made at the first call and refilled after: the
+// label keeps showing it by name.
+void show_picture(const Widget& label, std::optional<Photo>& photo, const cv::Mat& pixels);
 
 }  // namespace tk

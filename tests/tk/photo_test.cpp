@@ -102,4 +102,24 @@ TEST_F(TkTest, APhotoCanBeCopiedByTk) {
     EXPECT_EQ(half.height(), 4);
 }
 
+// A preview refreshed many times a second keeps one image, refilled with each picture.
+TEST_F(TkTest, APictureShownInALabelReusesItsPhoto) {
+    auto label = top.make("ttk::label", "preview");
+    std::optional<tk::Photo> photo;
+    tk::show_picture(label, photo, pattern(8, 12, 3));
+    ASSERT_TRUE(photo);
+    const std::string name = photo->name();
+    EXPECT_EQ(label.cget("-image").str(), name);
+    const std::size_t images = in->call({"image", "names"}).to_list().size();
+
+    const cv::Mat next = pattern(5, 9, 3);
+    tk::show_picture(label, photo, next);
+    EXPECT_EQ(photo->name(), name);
+    EXPECT_EQ(label.cget("-image").str(), name);
+    EXPECT_EQ(in->call({"image", "names"}).to_list().size(), images);
+    EXPECT_EQ(photo->width(), 9);
+    const cv::Vec3b p = next.at<cv::Vec3b>(4, 8);
+    EXPECT_EQ(at(photo->read(), 4, 8), cv::Vec4b(p[0], p[1], p[2], 255));
+}
+
 }  // namespace

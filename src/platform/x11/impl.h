@@ -40,7 +40,6 @@ public:
         XSync(trap_.display, False);
         return trap_.error;
     }
-    int error() const { return trap_.error; }
     // After a request that waits for its reply: the errors of every request before it have
     // arrived by then, so no further round trip is needed. The first error code, 0 when none.
     int replied() const { return trap_.error; }
