@@ -1,16 +1,21 @@
 #include "updater/extract.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include <zip.h>
 
+#include "core/new_file.h"
 #include "core/user_error.h"
 #include "core/utf8.h"
 #include "updater/case_fold.h"
@@ -28,8 +33,12 @@ struct ArchiveCloser {
 struct EntryCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
+using File = std::unique_ptr<std::FILE, FileCloser>;
 
 [[noreturn]] void zip_failure(const std::string& what, zip_error_t* error) {
     const std::string text = what + ": " + zip_error_strerror(error);
@@ -116,6 +125,18 @@ bool names_alike(std::string_view stored, std::string_view extra, std::string_vi
     return false;
 }
 
+// The Info-ZIP Unicode path fields (0x7075) among `extra`'s fields, as they stand.
+std::string unicode_path_fields(std::string_view extra) {
+    std::string fields;
+    for (std::size_t at = 0; extra.size() - at >= 4;) {
+        const std::uint64_t id = little_endian(extra, at, 2), size = little_endian(extra, at + 2, 2);
+        if (size > extra.size() - at - 4) break;
+        if (id == 0x7075) fields += extra.substr(at, 4 + size);
+        at += 4 + size;
+    }
+    return fields;
+}
+
 // The central directory's records as stored, read beside libzip: libzip replaces a stored name
 // with that of an Info-ZIP Unicode path field and does not tell the general purpose flags,
 // while the name that counts is the stored one, decoded by bit 11.
@@ -127,21 +148,33 @@ public:
     };
 
     // Finds the directory that libzip read: its entries are `entries` and `names` (libzip's
-    // raw names), in this order, and its end record carries `comment`. As readers of the format
-    // do, every "PK\5\6" in the last 64 KiB is a candidate, from the end backwards (a stored
-    // zip brings its own, and a comment or bytes after the end record may hold one); the first
-    // whose directory parses as a whole and agrees with libzip is taken. None: the directory is
-    // damaged.
+    // raw names), in this order. As readers of the format do, every "PK\5\6" in the last
+    // 64 KiB is a candidate (a stored zip brings its own, and a comment or bytes after the end
+    // record may hold one), and one whose directory parses as a whole and agrees with libzip
+    // is taken. The one libzip read always agrees, but a copy of it with one flag or path
+    // field changed agrees too, and readers differ on which end record counts (some take the
+    // last): when two that agree name an entry differently, the archive is refused as damaged.
+    // None: damaged too.
     StoredDirectory(const std::filesystem::path& archive, const std::vector<zip_stat_t>& entries,
-                    const std::vector<std::string>& names, std::string_view comment)
+                    const std::vector<std::string>& names)
         : in_(archive, std::ios::binary), length_(std::filesystem::file_size(archive)) {
         const std::uint64_t tail_start = length_ > MAX_TAIL ? length_ - MAX_TAIL : 0;
         std::string tail;
         if (!read_at(tail_start, length_ - tail_start, tail)) damaged_directory();
+        std::optional<Span> taken;
         for (std::size_t at = tail.size() >= EOCD_SIZE ? tail.size() - EOCD_SIZE + 1 : 0; at-- > 0;) {
-            if (tail.compare(at, 4, "PK\x05\x06") == 0 && take(tail_start + at, entries, names, comment)) return;
+            if (tail.compare(at, 4, "PK\x05\x06") != 0) continue;
+            const std::optional<Span> span = take(tail_start + at, entries, names);
+            if (!span) continue;
+            if (!taken) {
+                taken = span;
+            } else if (!named_alike(*taken, *span, entries.size())) {
+                damaged_directory();
+            }
         }
-        damaged_directory();
+        if (!taken) damaged_directory();
+        next_ = taken->offset;
+        end_ = taken->end;
     }
 
     // The next record, in directory order; the directory was checked whole before.
@@ -162,22 +195,25 @@ private:
     static constexpr std::size_t EOCD_SIZE = 22, LOCATOR_SIZE = 20, ZIP64_EOCD_SIZE = 56, CDH_SIZE = 46;
     static constexpr std::uint64_t MAX_TAIL = EOCD_SIZE + 0xFFFF + LOCATOR_SIZE;
 
-    // Takes the end record at `at` when it and its directory hold together: the record and its
-    // comment fit the file; with a ZIP64 locator before it, the ZIP64 end record that the
-    // locator points at lies between the directory and the locator, and its numbers count; the
-    // comment is the one libzip read (an end record forged inside the real one's comment always
-    // has a shorter comment, so this tells them apart even when the forged directory parses);
-    // the directory holds as many records as libzip has entries, begins with "PK\1\2", and
-    // its records, each fitting and agreeing with libzip's entry of its index in CRC, sizes and
-    // name (names_alike: so a directory that libzip did not read, one in bytes after the end
-    // record say, cannot lend its names to libzip's entries), end exactly where the (ZIP64)
-    // end record begins. Nothing of a candidate throws.
-    bool take(std::uint64_t at, const std::vector<zip_stat_t>& entries, const std::vector<std::string>& names,
-              std::string_view comment) {
+    // A candidate's directory: where its first record begins and its last ends.
+    struct Span {
+        std::uint64_t offset = 0, end = 0;
+    };
+
+    // The directory of the end record at `at`, when the two hold together: with a ZIP64
+    // locator before the record, the ZIP64 end record that the locator points at lies between
+    // the directory and the locator, and its numbers count; the directory ends at or before
+    // the (ZIP64) end record, begins with "PK\1\2", and is filled exactly by as many records as
+    // libzip has entries, each agreeing with libzip's entry of its index in CRC, sizes and name
+    // (names_alike: so a directory that libzip did not read, one in a comment or in bytes after
+    // the end record say, cannot lend other names to libzip's entries). No layout that libzip
+    // reads is refused here (a gap before the end record, a comment length past the end of the
+    // file), so the directory libzip read is always one that agrees, and the comment is not
+    // looked at. Nothing of a candidate throws.
+    std::optional<Span> take(std::uint64_t at, const std::vector<zip_stat_t>& entries,
+                             const std::vector<std::string>& names) {
         std::string record;
-        if (at > length_ || length_ - at < EOCD_SIZE || !read_at(at, EOCD_SIZE, record)) return false;
-        const std::uint64_t comment_length = little_endian(record, 20, 2);
-        if (comment_length > length_ - at - EOCD_SIZE) return false;
+        if (at > length_ || length_ - at < EOCD_SIZE || !read_at(at, EOCD_SIZE, record)) return std::nullopt;
         std::uint64_t end = at, count = little_endian(record, 10, 2), size = little_endian(record, 12, 4),
                       offset = little_endian(record, 16, 4);
         std::string locator;
@@ -188,37 +224,52 @@ private:
             std::string zip64;
             if (end > locator_at || locator_at - end < ZIP64_EOCD_SIZE || !read_at(end, ZIP64_EOCD_SIZE, zip64) ||
                 zip64.compare(0, 4, "PK\x06\x06") != 0) {
-                return false;
+                return std::nullopt;
             }
             count = little_endian(zip64, 32, 8);
             size = little_endian(zip64, 40, 8);
             offset = little_endian(zip64, 48, 8);
         }
-        std::string own_comment;
-        if (!read_at(at + EOCD_SIZE, comment_length, own_comment) || own_comment != comment) return false;
-        if (count != entries.size() || offset > end || size != end - offset) return false;
+        if (count != entries.size() || offset > end || size > end - offset) return std::nullopt;
+        end = offset + size;
 
         std::uint64_t p = offset;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             std::string header, rest;
             if (end - p < CDH_SIZE || !read_at(p, CDH_SIZE, header) || header.compare(0, 4, "PK\x01\x02") != 0) {
-                return false;
+                return std::nullopt;
             }
             const std::uint64_t name_length = little_endian(header, 28, 2), extra_length = little_endian(header, 30, 2);
             const std::uint64_t length = CDH_SIZE + name_length + extra_length + little_endian(header, 32, 2);
-            if (length > end - p || !read_at(p + CDH_SIZE, name_length + extra_length, rest)) return false;
+            if (length > end - p || !read_at(p + CDH_SIZE, name_length + extra_length, rest)) return std::nullopt;
             const std::string_view bytes = rest;
             if (!same_entry(static_cast<std::uint32_t>(little_endian(header, 16, 4)),
                             static_cast<std::uint32_t>(little_endian(header, 20, 4)),
                             static_cast<std::uint32_t>(little_endian(header, 24, 4)), entries[i]) ||
                 !names_alike(bytes.substr(0, name_length), bytes.substr(name_length), names[i])) {
-                return false;
+                return std::nullopt;
             }
             p += length;
         }
-        if (p != end) return false;
-        next_ = offset;
-        end_ = end;
+        if (p != end) return std::nullopt;
+        return Span{offset, end};
+    }
+
+    // Whether two directories that take() accepted, of `count` records each, name every entry
+    // alike: the same general purpose flags, stored name and Unicode path fields.
+    bool named_alike(Span a, Span b, std::size_t count) {
+        auto naming = [&](std::uint64_t& at) {
+            std::string header, rest;
+            if (!read_at(at, CDH_SIZE, header)) damaged_directory();
+            const std::uint64_t name_length = little_endian(header, 28, 2), extra_length = little_endian(header, 30, 2);
+            if (!read_at(at + CDH_SIZE, name_length + extra_length, rest)) damaged_directory();
+            at += CDH_SIZE + name_length + extra_length + little_endian(header, 32, 2);
+            return std::tuple(header.substr(8, 2), rest.substr(0, name_length),
+                              unicode_path_fields(std::string_view(rest).substr(name_length)));
+        };
+        for (std::size_t i = 0; i < count; ++i) {
+            if (naming(a.offset) != naming(b.offset)) return false;
+        }
         return true;
     }
 
@@ -256,14 +307,16 @@ void copy_entry(zip_t* z, zip_uint64_t index, std::uint64_t declared, const std:
     // Opened before the target exists: an encrypted or unsupported entry leaves no file.
     Entry entry(zip_fopen_index(z, index, 0));
     if (!entry) zip_failure("cannot read " + path_text(target.filename()), zip_get_error(z));
-    if (std::filesystem::exists(std::filesystem::symlink_status(target))) {
-        throw std::filesystem::filesystem_error("file exists", target,
-                                                std::make_error_code(std::errc::file_exists));
-    }
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    // Exclusive: nothing of that name may stand there, not even a link, which is never
+    // followed.
+    errno = 0;
+    File out(core::create_new_file(target));
     if (!out) {
-        throw std::filesystem::filesystem_error("cannot create", target,
-                                                std::make_error_code(std::errc::io_error));
+        if (errno == EEXIST) {
+            throw std::filesystem::filesystem_error("file exists", target,
+                                                    std::make_error_code(std::errc::file_exists));
+        }
+        throw std::filesystem::filesystem_error("cannot create", target, std::make_error_code(std::errc::io_error));
     }
     std::vector<char> buffer(1 << 16);
     std::uint64_t written = 0;
@@ -277,14 +330,15 @@ void copy_entry(zip_t* z, zip_uint64_t index, std::uint64_t declared, const std:
         if (static_cast<std::uint64_t>(n) > left) {
             throw std::runtime_error(path_text(target.filename()) + ": more data than the archive declares");
         }
-        out.write(buffer.data(), n);
+        if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), out.get()) != static_cast<std::size_t>(n)) {
+            throw std::filesystem::filesystem_error("cannot write", target, std::make_error_code(std::errc::io_error));
+        }
         written += static_cast<std::uint64_t>(n);
     }
     if (written != declared) {
         throw std::runtime_error(path_text(target.filename()) + ": less data than the archive declares");
     }
-    out.close();
-    if (!out) {
+    if (std::fclose(out.release()) != 0) {
         throw std::filesystem::filesystem_error("cannot write", target, std::make_error_code(std::errc::io_error));
     }
 }
@@ -309,17 +363,13 @@ void extract(const std::filesystem::path& archive, const std::filesystem::path& 
         if (total > MAX_UNPACKED || st.size > MAX_UNPACKED) throw core::UserError(TOO_LARGE);
     }
 
-    int comment_length = 0;
-    const char* comment = zip_get_archive_comment(z.get(), &comment_length, ZIP_FL_ENC_RAW);
-    if (!comment || comment_length < 0) zip_failure("cannot read the update archive", zip_get_error(z.get()));
     std::vector<std::string> names;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(z.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (!name) zip_failure("cannot read the update archive", zip_get_error(z.get()));
         names.emplace_back(name);
     }
-    StoredDirectory directory(archive, stats, names,
-                              std::string_view(comment, static_cast<std::size_t>(comment_length)));
+    StoredDirectory directory(archive, stats, names);
     std::filesystem::create_directories(destination);
     std::set<std::u32string> seen;
     for (zip_int64_t i = 0; i < count; ++i) {
