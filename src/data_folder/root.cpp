@@ -34,7 +34,7 @@ std::filesystem::path resolve_root(const platform::Env& env) {
     } else {
         base = ".";
     }
-    return base / "SorelFishingBot";
+    return base / PROGRAM_FOLDER;
 }
 
 void init_root(const std::filesystem::path& r) {

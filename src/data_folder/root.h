@@ -6,7 +6,11 @@
 
 namespace data_folder {
 
-// The folder "SorelFishingBot" in the local application-data folder: LOCALAPPDATA where it
+// The program's folder in the local application-data folder: the data folder, which the
+// updater's versions folder lies in too.
+inline constexpr const char* PROGRAM_FOLDER = "SorelFishingBot";
+
+// The folder PROGRAM_FOLDER in the local application-data folder: LOCALAPPDATA where it
 // is set, else $XDG_DATA_HOME, else ~/.local/share, else the home folder itself.
 std::filesystem::path resolve_root(const platform::Env& env);
 

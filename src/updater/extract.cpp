@@ -1,16 +1,22 @@
 #include "updater/extract.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include <zip.h>
 
+#include "core/files.h"
+#include "core/new_file.h"
 #include "core/user_error.h"
 #include "core/utf8.h"
 #include "updater/case_fold.h"
@@ -28,21 +34,16 @@ struct ArchiveCloser {
 struct EntryCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
+using File = std::unique_ptr<std::FILE, FileCloser>;
 
 [[noreturn]] void zip_failure(const std::string& what, zip_error_t* error) {
     const std::string text = what + ": " + zip_error_strerror(error);
     throw std::runtime_error(text);
-}
-
-std::filesystem::path utf8_path(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string path_text(const std::filesystem::path& p) {
-    const std::u8string s = p.generic_u8string();
-    return std::string(s.begin(), s.end());
 }
 
 bool unsafe_component(const std::string& c) {
@@ -76,19 +77,174 @@ std::string cp437_to_utf8(std::string_view bytes) {
     throw std::runtime_error("cannot read the update archive: its central directory is damaged");
 }
 
-// The little-endian number of `width` bytes at `at`; the callers read them first.
-std::uint64_t little_endian(std::string_view bytes, std::size_t at, std::size_t width) {
-    if (at + width > bytes.size()) damaged_directory();
-    std::uint64_t v = 0;
-    for (std::size_t k = width; k-- > 0;) v = (v << 8) | static_cast<unsigned char>(bytes[at + k]);
-    return v;
+// Little-endian numbers read one after another from the bytes of one record. The parsers below
+// check the record's length first, so reading past it is a fault of this file, and throws.
+class FieldReader {
+public:
+    explicit FieldReader(std::string_view bytes) : bytes_(bytes) {}
+    std::uint16_t u16() { return static_cast<std::uint16_t>(next(2)); }
+    std::uint32_t u32() { return static_cast<std::uint32_t>(next(4)); }
+    std::uint64_t u64() { return next(8); }
+
+private:
+    std::uint64_t next(std::size_t width) {
+        if (width > bytes_.size() - at_) damaged_directory();
+        std::uint64_t v = 0;
+        for (std::size_t k = width; k-- > 0;) v = (v << 8) | static_cast<unsigned char>(bytes_[at_ + k]);
+        at_ += width;
+        return v;
+    }
+
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+};
+
+constexpr std::uint16_t UTF8_FLAG = 0x800;  // general purpose bit 11
+constexpr std::uint16_t UNICODE_PATH_FIELD = 0x7075;
+// A size field that says "see the ZIP64 extra field".
+constexpr std::uint32_t IN_ZIP64 = 0xFFFFFFFF;
+
+// A central directory record's fixed part; the name, extra fields and comment follow it.
+struct CentralHeader {
+    static constexpr std::size_t SIZE = 46;
+    static constexpr std::uint32_t SIGNATURE = 0x02014b50;  // "PK\1\2"
+    std::uint32_t signature = 0;
+    std::uint16_t made_by = 0, needed = 0, flags = 0, method = 0, time = 0, date = 0;
+    std::uint32_t crc = 0, compressed_size = 0, size = 0;
+    std::uint16_t name_length = 0, extra_length = 0, comment_length = 0, disk = 0, internal_attributes = 0;
+    std::uint32_t external_attributes = 0, local_header_offset = 0;
+
+    std::uint64_t record_length() const {
+        return SIZE + std::uint64_t{name_length} + extra_length + comment_length;
+    }
+};
+
+// The end of central directory record; its comment follows it.
+struct EndRecord {
+    static constexpr std::size_t SIZE = 22;
+    static constexpr std::uint32_t SIGNATURE = 0x06054b50;  // "PK\5\6"
+    std::uint32_t signature = 0;
+    std::uint16_t disk = 0, directory_disk = 0, disk_entries = 0, entries = 0;
+    std::uint32_t directory_size = 0, directory_offset = 0;
+    std::uint16_t comment_length = 0;
+};
+
+// The ZIP64 end record's locator, right before the end record.
+struct Zip64Locator {
+    static constexpr std::size_t SIZE = 20;
+    static constexpr std::uint32_t SIGNATURE = 0x07064b50;  // "PK\6\7"
+    std::uint32_t signature = 0, end_record_disk = 0;
+    std::uint64_t end_record_offset = 0;
+    std::uint32_t disks = 0;
+};
+
+// The ZIP64 end record's fixed part, whose numbers stand for the end record's.
+struct Zip64EndRecord {
+    static constexpr std::size_t SIZE = 56;
+    static constexpr std::uint32_t SIGNATURE = 0x06064b50;  // "PK\6\6"
+    std::uint32_t signature = 0;
+    std::uint64_t record_size = 0;
+    std::uint16_t made_by = 0, needed = 0;
+    std::uint32_t disk = 0, directory_disk = 0;
+    std::uint64_t disk_entries = 0, entries = 0, directory_size = 0, directory_offset = 0;
+};
+
+// Each parser takes the record's bytes and answers none when they are too few or the
+// signature is another.
+std::optional<CentralHeader> parse_central_header(std::string_view bytes) {
+    if (bytes.size() < CentralHeader::SIZE) return std::nullopt;
+    FieldReader f(bytes);
+    CentralHeader h;
+    h.signature = f.u32();
+    h.made_by = f.u16();
+    h.needed = f.u16();
+    h.flags = f.u16();
+    h.method = f.u16();
+    h.time = f.u16();
+    h.date = f.u16();
+    h.crc = f.u32();
+    h.compressed_size = f.u32();
+    h.size = f.u32();
+    h.name_length = f.u16();
+    h.extra_length = f.u16();
+    h.comment_length = f.u16();
+    h.disk = f.u16();
+    h.internal_attributes = f.u16();
+    h.external_attributes = f.u32();
+    h.local_header_offset = f.u32();
+    if (h.signature != CentralHeader::SIGNATURE) return std::nullopt;
+    return h;
+}
+
+std::optional<EndRecord> parse_end_record(std::string_view bytes) {
+    if (bytes.size() < EndRecord::SIZE) return std::nullopt;
+    FieldReader f(bytes);
+    EndRecord r;
+    r.signature = f.u32();
+    r.disk = f.u16();
+    r.directory_disk = f.u16();
+    r.disk_entries = f.u16();
+    r.entries = f.u16();
+    r.directory_size = f.u32();
+    r.directory_offset = f.u32();
+    r.comment_length = f.u16();
+    if (r.signature != EndRecord::SIGNATURE) return std::nullopt;
+    return r;
+}
+
+std::optional<Zip64Locator> parse_zip64_locator(std::string_view bytes) {
+    if (bytes.size() < Zip64Locator::SIZE) return std::nullopt;
+    FieldReader f(bytes);
+    Zip64Locator l;
+    l.signature = f.u32();
+    l.end_record_disk = f.u32();
+    l.end_record_offset = f.u64();
+    l.disks = f.u32();
+    if (l.signature != Zip64Locator::SIGNATURE) return std::nullopt;
+    return l;
+}
+
+std::optional<Zip64EndRecord> parse_zip64_end_record(std::string_view bytes) {
+    if (bytes.size() < Zip64EndRecord::SIZE) return std::nullopt;
+    FieldReader f(bytes);
+    Zip64EndRecord r;
+    r.signature = f.u32();
+    r.record_size = f.u64();
+    r.made_by = f.u16();
+    r.needed = f.u16();
+    r.disk = f.u32();
+    r.directory_disk = f.u32();
+    r.disk_entries = f.u64();
+    r.entries = f.u64();
+    r.directory_size = f.u64();
+    r.directory_offset = f.u64();
+    if (r.signature != Zip64EndRecord::SIGNATURE) return std::nullopt;
+    return r;
+}
+
+// An extra field of a record: its id and its data.
+struct ExtraField {
+    std::uint16_t id = 0;
+    std::string_view data;
+};
+
+// A record's extra fields in order, as far as they are whole.
+std::vector<ExtraField> extra_fields(std::string_view extra) {
+    std::vector<ExtraField> fields;
+    while (extra.size() >= 4) {
+        FieldReader f(extra);
+        const std::uint16_t id = f.u16(), size = f.u16();
+        if (size > extra.size() - 4) break;
+        fields.push_back({id, extra.substr(4, size)});
+        extra.remove_prefix(4 + std::size_t{size});
+    }
+    return fields;
 }
 
 // The same entry as libzip's of that index: its CRC and the sizes the record holds itself.
-bool same_entry(std::uint32_t crc, std::uint32_t packed, std::uint32_t size, const zip_stat_t& st) {
-    constexpr std::uint32_t IN_ZIP64 = 0xFFFFFFFF;
-    return (st.valid & ZIP_STAT_CRC) && crc == st.crc && (size == IN_ZIP64 || size == st.size) &&
-           (packed == IN_ZIP64 || !(st.valid & ZIP_STAT_COMP_SIZE) || packed == st.comp_size);
+bool same_entry(const CentralHeader& h, const zip_stat_t& st) {
+    return (st.valid & ZIP_STAT_CRC) && h.crc == st.crc && (h.size == IN_ZIP64 || h.size == st.size) &&
+           (h.compressed_size == IN_ZIP64 || !(st.valid & ZIP_STAT_COMP_SIZE) || h.compressed_size == st.comp_size);
 }
 
 // Whether libzip's text `libzip` (a C string) is `stored`: libzip turns a NUL in a stored name
@@ -103,17 +259,26 @@ bool same_text(std::string_view stored, std::string_view libzip) {
 }
 
 // Whether libzip's name of an entry (its raw bytes) comes from this record: it is the stored
-// name, or the text of one of its Info-ZIP Unicode path fields (0x7075), which libzip takes
-// instead when the field's CRC is that of the stored name.
+// name, or the text of one of its Info-ZIP Unicode path fields, which libzip takes instead
+// when the field's CRC is that of the stored name. The field's text follows a version byte
+// and that CRC.
 bool names_alike(std::string_view stored, std::string_view extra, std::string_view libzip) {
     if (same_text(stored, libzip)) return true;
-    for (std::size_t at = 0; extra.size() - at >= 4;) {
-        const std::uint64_t id = little_endian(extra, at, 2), size = little_endian(extra, at + 2, 2);
-        if (size > extra.size() - at - 4) break;
-        if (id == 0x7075 && size >= 5 && same_text(extra.substr(at + 9, size - 5), libzip)) return true;
-        at += 4 + size;
+    for (const ExtraField& field : extra_fields(extra)) {
+        if (field.id == UNICODE_PATH_FIELD && field.data.size() >= 5 && same_text(field.data.substr(5), libzip)) {
+            return true;
+        }
     }
     return false;
+}
+
+// The data of the Info-ZIP Unicode path fields among a record's extra fields, in order.
+std::vector<std::string> unicode_paths(std::string_view extra) {
+    std::vector<std::string> paths;
+    for (const ExtraField& field : extra_fields(extra)) {
+        if (field.id == UNICODE_PATH_FIELD) paths.emplace_back(field.data);
+    }
+    return paths;
 }
 
 // The central directory's records as stored, read beside libzip: libzip replaces a stored name
@@ -127,99 +292,140 @@ public:
     };
 
     // Finds the directory that libzip read: its entries are `entries` and `names` (libzip's
-    // raw names), in this order, and its end record carries `comment`. As readers of the format
-    // do, every "PK\5\6" in the last 64 KiB is a candidate, from the end backwards (a stored
-    // zip brings its own, and a comment or bytes after the end record may hold one); the first
-    // whose directory parses as a whole and agrees with libzip is taken. None: the directory is
-    // damaged.
+    // raw names), in this order. As readers of the format do, every "PK\5\6" in the last
+    // 64 KiB is a candidate (a stored zip brings its own, and a comment or bytes after the end
+    // record may hold one), and one whose directory parses as a whole and agrees with libzip
+    // is taken. The one libzip read always agrees, but a copy of it with one flag or path
+    // field changed agrees too, and readers differ on which end record counts (some take the
+    // last): when two that agree name an entry differently, the archive is refused as damaged.
+    // None: damaged too.
     StoredDirectory(const std::filesystem::path& archive, const std::vector<zip_stat_t>& entries,
-                    const std::vector<std::string>& names, std::string_view comment)
+                    const std::vector<std::string>& names)
         : in_(archive, std::ios::binary), length_(std::filesystem::file_size(archive)) {
         const std::uint64_t tail_start = length_ > MAX_TAIL ? length_ - MAX_TAIL : 0;
         std::string tail;
         if (!read_at(tail_start, length_ - tail_start, tail)) damaged_directory();
-        for (std::size_t at = tail.size() >= EOCD_SIZE ? tail.size() - EOCD_SIZE + 1 : 0; at-- > 0;) {
-            if (tail.compare(at, 4, "PK\x05\x06") == 0 && take(tail_start + at, entries, names, comment)) return;
+        std::optional<Span> taken;
+        for (std::size_t at = tail.size() >= EndRecord::SIZE ? tail.size() - EndRecord::SIZE + 1 : 0; at-- > 0;) {
+            if (tail.compare(at, 4, "PK\x05\x06") != 0) continue;  // the end record's signature
+            const std::optional<Span> span = take(tail_start + at, entries, names);
+            if (!span) continue;
+            if (!taken) {
+                taken = span;
+            } else if (!named_alike(*taken, *span, entries.size())) {
+                damaged_directory();
+            }
         }
-        damaged_directory();
+        if (!taken) damaged_directory();
+        next_ = taken->offset;
+        end_ = taken->end;
     }
 
     // The next record, in directory order; the directory was checked whole before.
     Record next() {
-        std::string header;
-        if (!read_at(next_, CDH_SIZE, header) || header.compare(0, 4, "PK\x01\x02") != 0) damaged_directory();
-        Record r;
-        r.utf8 = (little_endian(header, 8, 2) & 0x800) != 0;
-        const std::uint64_t name_length = little_endian(header, 28, 2);
-        const std::uint64_t length =
-            CDH_SIZE + name_length + little_endian(header, 30, 2) + little_endian(header, 32, 2);
-        if (length > end_ - next_ || !read_at(next_ + CDH_SIZE, name_length, r.name)) damaged_directory();
-        next_ += length;
-        return r;
+        const std::optional<StoredRecord> r = record_at(next_, end_);
+        if (!r) damaged_directory();
+        next_ += r->header.record_length();
+        return Record{r->name, (r->header.flags & UTF8_FLAG) != 0};
     }
 
 private:
-    static constexpr std::size_t EOCD_SIZE = 22, LOCATOR_SIZE = 20, ZIP64_EOCD_SIZE = 56, CDH_SIZE = 46;
-    static constexpr std::uint64_t MAX_TAIL = EOCD_SIZE + 0xFFFF + LOCATOR_SIZE;
+    static constexpr std::uint64_t MAX_TAIL = EndRecord::SIZE + 0xFFFF + Zip64Locator::SIZE;
 
-    // Takes the end record at `at` when it and its directory hold together: the record and its
-    // comment fit the file; with a ZIP64 locator before it, the ZIP64 end record that the
-    // locator points at lies between the directory and the locator, and its numbers count; the
-    // comment is the one libzip read (an end record forged inside the real one's comment always
-    // has a shorter comment, so this tells them apart even when the forged directory parses);
-    // the directory holds as many records as libzip has entries, begins with "PK\1\2", and
-    // its records, each fitting and agreeing with libzip's entry of its index in CRC, sizes and
-    // name (names_alike: so a directory that libzip did not read, one in bytes after the end
-    // record say, cannot lend its names to libzip's entries), end exactly where the (ZIP64)
-    // end record begins. Nothing of a candidate throws.
-    bool take(std::uint64_t at, const std::vector<zip_stat_t>& entries, const std::vector<std::string>& names,
-              std::string_view comment) {
-        std::string record;
-        if (at > length_ || length_ - at < EOCD_SIZE || !read_at(at, EOCD_SIZE, record)) return false;
-        const std::uint64_t comment_length = little_endian(record, 20, 2);
-        if (comment_length > length_ - at - EOCD_SIZE) return false;
-        std::uint64_t end = at, count = little_endian(record, 10, 2), size = little_endian(record, 12, 4),
-                      offset = little_endian(record, 16, 4);
-        std::string locator;
-        if (at >= LOCATOR_SIZE && read_at(at - LOCATOR_SIZE, LOCATOR_SIZE, locator) &&
-            locator.compare(0, 4, "PK\x06\x07") == 0) {
-            const std::uint64_t locator_at = at - LOCATOR_SIZE;
-            end = little_endian(locator, 8, 8);
-            std::string zip64;
-            if (end > locator_at || locator_at - end < ZIP64_EOCD_SIZE || !read_at(end, ZIP64_EOCD_SIZE, zip64) ||
-                zip64.compare(0, 4, "PK\x06\x06") != 0) {
-                return false;
-            }
-            count = little_endian(zip64, 32, 8);
-            size = little_endian(zip64, 40, 8);
-            offset = little_endian(zip64, 48, 8);
+    // A candidate's directory: where its first record begins and its last ends.
+    struct Span {
+        std::uint64_t offset = 0, end = 0;
+    };
+
+    // A central directory record as it stands, without its comment.
+    struct StoredRecord {
+        CentralHeader header;
+        std::string name, extra;
+    };
+
+    // The directory of the end record at `at`, when the two hold together: with a ZIP64
+    // locator before the record, the ZIP64 end record that the locator points at lies between
+    // the directory and the locator, and its numbers count; the directory ends at or before
+    // the (ZIP64) end record, begins with "PK\1\2", and is filled exactly by as many records as
+    // libzip has entries, each agreeing with libzip's entry of its index in CRC, sizes and name
+    // (names_alike: so a directory that libzip did not read, one in a comment or in bytes after
+    // the end record say, cannot lend other names to libzip's entries). No layout that libzip
+    // reads is refused here (a gap before the end record, a comment length past the end of the
+    // file), so the directory libzip read is always one that agrees, and the comment is not
+    // looked at. Nothing of a candidate throws.
+    std::optional<Span> take(std::uint64_t at, const std::vector<zip_stat_t>& entries,
+                             const std::vector<std::string>& names) {
+        std::string bytes;
+        if (!read_at(at, EndRecord::SIZE, bytes)) return std::nullopt;
+        const std::optional<EndRecord> record = parse_end_record(bytes);
+        if (!record) return std::nullopt;
+        std::uint64_t count = record->entries, size = record->directory_size, offset = record->directory_offset;
+        std::uint64_t directory_limit = at;  // the directory ends here at the latest
+
+        std::optional<Zip64Locator> locator;
+        if (at >= Zip64Locator::SIZE && read_at(at - Zip64Locator::SIZE, Zip64Locator::SIZE, bytes)) {
+            locator = parse_zip64_locator(bytes);
         }
-        std::string own_comment;
-        if (!read_at(at + EOCD_SIZE, comment_length, own_comment) || own_comment != comment) return false;
-        if (count != entries.size() || offset > end || size != end - offset) return false;
+        if (locator) {
+            const std::uint64_t locator_at = at - Zip64Locator::SIZE, zip64_at = locator->end_record_offset;
+            if (zip64_at > locator_at || locator_at - zip64_at < Zip64EndRecord::SIZE ||
+                !read_at(zip64_at, Zip64EndRecord::SIZE, bytes)) {
+                return std::nullopt;
+            }
+            const std::optional<Zip64EndRecord> zip64 = parse_zip64_end_record(bytes);
+            if (!zip64) return std::nullopt;
+            count = zip64->entries;
+            size = zip64->directory_size;
+            offset = zip64->directory_offset;
+            directory_limit = zip64_at;
+        }
+        if (count != entries.size() || offset > directory_limit || size > directory_limit - offset) {
+            return std::nullopt;
+        }
 
+        const std::uint64_t end = offset + size;
         std::uint64_t p = offset;
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            std::string header, rest;
-            if (end - p < CDH_SIZE || !read_at(p, CDH_SIZE, header) || header.compare(0, 4, "PK\x01\x02") != 0) {
-                return false;
+            const std::optional<StoredRecord> r = record_at(p, end);
+            if (!r || !same_entry(r->header, entries[i]) || !names_alike(r->name, r->extra, names[i])) {
+                return std::nullopt;
             }
-            const std::uint64_t name_length = little_endian(header, 28, 2), extra_length = little_endian(header, 30, 2);
-            const std::uint64_t length = CDH_SIZE + name_length + extra_length + little_endian(header, 32, 2);
-            if (length > end - p || !read_at(p + CDH_SIZE, name_length + extra_length, rest)) return false;
-            const std::string_view bytes = rest;
-            if (!same_entry(static_cast<std::uint32_t>(little_endian(header, 16, 4)),
-                            static_cast<std::uint32_t>(little_endian(header, 20, 4)),
-                            static_cast<std::uint32_t>(little_endian(header, 24, 4)), entries[i]) ||
-                !names_alike(bytes.substr(0, name_length), bytes.substr(name_length), names[i])) {
-                return false;
-            }
-            p += length;
+            p += r->header.record_length();
         }
-        if (p != end) return false;
-        next_ = offset;
-        end_ = end;
+        if (p != end) return std::nullopt;
+        return Span{offset, end};
+    }
+
+    // Whether two directories that take() accepted, of `count` records each, name every entry
+    // alike: the same general purpose flags, stored name and Unicode path fields.
+    bool named_alike(Span a, Span b, std::size_t count) {
+        auto naming = [&](Span& s) {
+            const std::optional<StoredRecord> r = record_at(s.offset, s.end);
+            if (!r) damaged_directory();
+            s.offset += r->header.record_length();
+            return std::tuple(r->header.flags, r->name, unicode_paths(r->extra));
+        };
+        for (std::size_t i = 0; i < count; ++i) {
+            if (naming(a) != naming(b)) return false;
+        }
         return true;
+    }
+
+    // The record at `at` when the whole of it lies before `end`.
+    std::optional<StoredRecord> record_at(std::uint64_t at, std::uint64_t end) {
+        std::string bytes;
+        if (at > end || end - at < CentralHeader::SIZE || !read_at(at, CentralHeader::SIZE, bytes)) {
+            return std::nullopt;
+        }
+        const std::optional<CentralHeader> header = parse_central_header(bytes);
+        if (!header || header->record_length() > end - at) return std::nullopt;
+        StoredRecord r{*header, {}, {}};
+        const std::uint64_t name_at = at + CentralHeader::SIZE;
+        if (!read_at(name_at, header->name_length, r.name) ||
+            !read_at(name_at + header->name_length, header->extra_length, r.extra)) {
+            return std::nullopt;
+        }
+        return r;
     }
 
     // The n bytes at `at`, when the file holds them all.
@@ -241,7 +447,7 @@ Archive open_archive(const std::filesystem::path& archive) {
     int code = 0;
     // Without ZIP_CHECKCONS: libzip would refuse two entries of one name before any is
     // written, with its own English text; the seen-set below refuses the second in turn.
-    zip_t* z = zip_open(path_text(archive).c_str(), ZIP_RDONLY, &code);
+    zip_t* z = zip_open(core::path_utf8(archive).c_str(), ZIP_RDONLY, &code);
     if (!z) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -255,15 +461,17 @@ Archive open_archive(const std::filesystem::path& archive) {
 void copy_entry(zip_t* z, zip_uint64_t index, std::uint64_t declared, const std::filesystem::path& target) {
     // Opened before the target exists: an encrypted or unsupported entry leaves no file.
     Entry entry(zip_fopen_index(z, index, 0));
-    if (!entry) zip_failure("cannot read " + path_text(target.filename()), zip_get_error(z));
-    if (std::filesystem::exists(std::filesystem::symlink_status(target))) {
-        throw std::filesystem::filesystem_error("file exists", target,
-                                                std::make_error_code(std::errc::file_exists));
-    }
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (!entry) zip_failure("cannot read " + core::path_utf8(target.filename()), zip_get_error(z));
+    // Exclusive: nothing of that name may stand there, not even a link, which is never
+    // followed.
+    errno = 0;
+    File out(core::create_new_file(target));
     if (!out) {
-        throw std::filesystem::filesystem_error("cannot create", target,
-                                                std::make_error_code(std::errc::io_error));
+        if (errno == EEXIST) {
+            throw std::filesystem::filesystem_error("file exists", target,
+                                                    std::make_error_code(std::errc::file_exists));
+        }
+        throw std::filesystem::filesystem_error("cannot create", target, std::make_error_code(std::errc::io_error));
     }
     std::vector<char> buffer(1 << 16);
     std::uint64_t written = 0;
@@ -272,19 +480,20 @@ void copy_entry(zip_t* z, zip_uint64_t index, std::uint64_t declared, const std:
         const std::uint64_t left = declared - written;
         const zip_uint64_t want = left + 1 < buffer.size() ? left + 1 : buffer.size();
         const zip_int64_t n = zip_fread(entry.get(), buffer.data(), want);
-        if (n < 0) zip_failure("cannot read " + path_text(target.filename()), zip_file_get_error(entry.get()));
+        if (n < 0) zip_failure("cannot read " + core::path_utf8(target.filename()), zip_file_get_error(entry.get()));
         if (n == 0) break;
         if (static_cast<std::uint64_t>(n) > left) {
-            throw std::runtime_error(path_text(target.filename()) + ": more data than the archive declares");
+            throw std::runtime_error(core::path_utf8(target.filename()) + ": more data than the archive declares");
         }
-        out.write(buffer.data(), n);
+        if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), out.get()) != static_cast<std::size_t>(n)) {
+            throw std::filesystem::filesystem_error("cannot write", target, std::make_error_code(std::errc::io_error));
+        }
         written += static_cast<std::uint64_t>(n);
     }
     if (written != declared) {
-        throw std::runtime_error(path_text(target.filename()) + ": less data than the archive declares");
+        throw std::runtime_error(core::path_utf8(target.filename()) + ": less data than the archive declares");
     }
-    out.close();
-    if (!out) {
+    if (std::fclose(out.release()) != 0) {
         throw std::filesystem::filesystem_error("cannot write", target, std::make_error_code(std::errc::io_error));
     }
 }
@@ -309,17 +518,13 @@ void extract(const std::filesystem::path& archive, const std::filesystem::path& 
         if (total > MAX_UNPACKED || st.size > MAX_UNPACKED) throw core::UserError(TOO_LARGE);
     }
 
-    int comment_length = 0;
-    const char* comment = zip_get_archive_comment(z.get(), &comment_length, ZIP_FL_ENC_RAW);
-    if (!comment || comment_length < 0) zip_failure("cannot read the update archive", zip_get_error(z.get()));
     std::vector<std::string> names;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(z.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (!name) zip_failure("cannot read the update archive", zip_get_error(z.get()));
         names.emplace_back(name);
     }
-    StoredDirectory directory(archive, stats, names,
-                              std::string_view(comment, static_cast<std::size_t>(comment_length)));
+    StoredDirectory directory(archive, stats, names);
     std::filesystem::create_directories(destination);
     std::set<std::u32string> seen;
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -356,8 +561,8 @@ void extract(const std::filesystem::path& archive, const std::filesystem::path& 
         if (unsafe) throw core::UserError(UNSAFE_PATH);
 
         std::filesystem::path target = destination;
-        for (std::size_t k = 1; k < parts.size(); ++k) target /= utf8_path(parts[k]);
-        if (!seen.insert(case_fold(core::decode_utf8(path_text(target)))).second) {
+        for (std::size_t k = 1; k < parts.size(); ++k) target /= core::utf8_path(parts[k]);
+        if (!seen.insert(case_fold(core::decode_utf8(core::path_utf8(target)))).second) {
             throw core::UserError(DUPLICATE_NAME);
         }
 

@@ -18,14 +18,17 @@ inline constexpr const char* NO_PROGRAM = "ไม่พบโปรแกรม�
 // Checks the entry count and the declared sizes of all entries before anything is written,
 // then tests and writes the entries one at a time in directory order: a refused entry stops
 // with the ones before it written. Names are taken as stored in the directory that libzip
-// reads (its end record sought from the end backwards, past any "PK\5\6" that stored data, a
+// reads (every end record in the last 64 KiB is tried, past any "PK\5\6" that stored data, a
 // comment or trailing bytes hold), as UTF-8 when flagged so, else as code page 437 (an
-// Info-ZIP Unicode path field is ignored); "\" counts as "/"; empty and
-// "." components are dropped. Refused (core::UserError
+// Info-ZIP Unicode path field is ignored); "\" counts as "/"; empty and "." components are
+// dropped. Another directory there that fits libzip's entries as well but names one
+// otherwise (its flags, a name byte, a Unicode path field) makes the archive one that readers
+// read two ways: refused as damaged, before anything is written. Refused (core::UserError
 // UNSAFE_PATH): an absolute name, fewer than two components, another top folder, a ".."
 // component or one holding ":" or ending in a blank or ".", a symbolic link. Two entries whose
-// targets are equal after case folding give DUPLICATE_NAME. An entry never yields more bytes
-// than it declares, and its CRC-32 is checked. Ends with NO_PROGRAM unless
+// targets are equal after case folding give DUPLICATE_NAME. A target is created only where
+// nothing of its name stands (a link there is never followed). An entry never yields more
+// bytes than it declares, and its CRC-32 is checked. Ends with NO_PROGRAM unless
 // destination/SorelFishingBot.exe is a regular file. Throws std::runtime_error with the ZIP
 // reader's text for a damaged archive, std::filesystem::filesystem_error for the disk.
 void extract(const std::filesystem::path& archive, const std::filesystem::path& destination);

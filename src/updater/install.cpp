@@ -8,8 +8,10 @@
 
 #include <sodium.h>
 
+#include "core/files.h"
 #include "core/new_file.h"
 #include "core/user_error.h"
+#include "data_folder/root.h"
 #include "platform/startup.h"
 #include "updater/extract.h"
 #include "updater/manifest.h"
@@ -30,21 +32,12 @@ std::string to_hex(const unsigned char* bytes, std::size_t n) {
     return out;
 }
 
-std::filesystem::path utf8_path(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string path_text(const std::filesystem::path& p) {
-    const std::u8string s = p.u8string();
-    return std::string(s.begin(), s.end());
-}
-
 // A new folder of its own: the name is drawn again while it exists.
 std::filesystem::path make_version_folder(const std::filesystem::path& versions, const std::string& ver) {
     for (;;) {
         std::string name = ver + "-";
         for (int i = 0; i < SUFFIX_LENGTH; ++i) name += SUFFIX_LETTERS[randombytes_uniform(sizeof SUFFIX_LETTERS - 1)];
-        const std::filesystem::path folder = std::filesystem::absolute(versions / utf8_path(name));
+        const std::filesystem::path folder = std::filesystem::absolute(versions / core::utf8_path(name));
         if (std::filesystem::create_directory(folder)) return folder;
     }
 }
@@ -78,7 +71,7 @@ public:
     std::string finish() {
         open();
         if (!pending_.empty()) flush();
-        if (std::fclose(out_.release()) != 0) throw std::runtime_error("cannot write " + path_text(archive_));
+        if (std::fclose(out_.release()) != 0) throw std::runtime_error("cannot write " + core::path_utf8(archive_));
         unsigned char digest[crypto_hash_sha256_BYTES];
         crypto_hash_sha256_final(&sha_, digest);
         return to_hex(digest, sizeof digest);
@@ -106,7 +99,7 @@ private:
     void flush() {
         crypto_hash_sha256_update(&sha_, reinterpret_cast<const unsigned char*>(pending_.data()), pending_.size());
         if (std::fwrite(pending_.data(), 1, pending_.size(), out_.get()) != pending_.size()) {
-            throw std::runtime_error("cannot write " + path_text(archive_));
+            throw std::runtime_error("cannot write " + core::path_utf8(archive_));
         }
         written_ += pending_.size();
         pending_.clear();
@@ -147,7 +140,7 @@ std::filesystem::path install_into(const Setup& setup, const core::Json& manifes
     std::filesystem::remove(folder / "release.zip");
 
     const std::filesystem::path exe = app / PRODUCT_EXE;
-    const std::vector<std::string> argv = {path_text(exe), SMOKE_TEST};
+    const std::vector<std::string> argv = {core::path_utf8(exe), SMOKE_TEST};
     const platform::ProcessResult r = setup.os.run_process_in(app, argv, setup.smoke_timeout_seconds);
     const std::string command = "'" + argv[0] + " " + SMOKE_TEST + "'";
     if (r.timed_out) {
@@ -166,7 +159,7 @@ std::filesystem::path install_into(const Setup& setup, const core::Json& manifes
 std::filesystem::path versions_folder(const Env& env) {
     const std::optional<std::string> local = env("LOCALAPPDATA");
     if (!local) throw MissingVariable("LOCALAPPDATA");
-    return utf8_path(*local) / "SorelFishingBot" / "versions";
+    return core::utf8_path(*local) / data_folder::PROGRAM_FOLDER / "versions";
 }
 
 std::filesystem::path install(const Setup& setup, const core::Json& manifest,

@@ -6,16 +6,12 @@
 #include "core/base64.h"
 #include "core/files.h"
 #include "core/utf8.h"
+#include "data_folder/root.h"
 #include "platform/executable.h"
 #include "updater/manifest.h"
 
 namespace updater {
 namespace {
-
-std::string path_text(const std::filesystem::path& p) {
-    const std::u8string s = p.u8string();
-    return std::string(s.begin(), s.end());
-}
 
 std::string lower_ascii(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
@@ -38,9 +34,9 @@ std::string shortcut_script(const std::filesystem::path& exe) {
     const std::filesystem::path full = std::filesystem::absolute(exe);
     std::string s;
     s += "$ErrorActionPreference='SilentlyContinue';$exe=";
-    s += literal(path_text(full));
+    s += literal(core::path_utf8(full));
     s += ";$dir=";
-    s += literal(path_text(full.parent_path()));
+    s += literal(core::path_utf8(full.parent_path()));
     s += ";$name=";
     s += literal(PRODUCT_EXE);
     s += ";";
@@ -79,16 +75,17 @@ std::string encode_command(std::string_view script) {
 std::filesystem::path powershell(const Env& env) {
     const std::optional<std::string> root = env("SystemRoot");
     if (!root) throw MissingVariable("SystemRoot");
-    return std::filesystem::path(std::u8string(root->begin(), root->end())) / "System32" / "WindowsPowerShell" /
-           "v1.0" / "powershell.exe";
+    return core::utf8_path(*root) / "System32" / "WindowsPowerShell" / "v1.0" / "powershell.exe";
 }
 
 std::optional<std::filesystem::path> shortcut_marker(const std::filesystem::path& exe) {
     const std::filesystem::path version_folder = exe.parent_path().parent_path();
     const std::filesystem::path versions = version_folder.parent_path();
-    if (lower_ascii(path_text(exe.filename())) != lower_ascii(PRODUCT_EXE)) return std::nullopt;
-    if (lower_ascii(path_text(versions.filename())) != "versions") return std::nullopt;
-    if (lower_ascii(path_text(versions.parent_path().filename())) != "sorelfishingbot") return std::nullopt;
+    if (lower_ascii(core::path_utf8(exe.filename())) != lower_ascii(PRODUCT_EXE)) return std::nullopt;
+    if (lower_ascii(core::path_utf8(versions.filename())) != "versions") return std::nullopt;
+    if (lower_ascii(core::path_utf8(versions.parent_path().filename())) != lower_ascii(data_folder::PROGRAM_FOLDER)) {
+        return std::nullopt;
+    }
     // Too shallow a path would make the folders above repeat the root.
     if (version_folder.filename().empty() || exe.parent_path().filename().empty()) return std::nullopt;
     return version_folder / SHORTCUT_MARKER;
@@ -108,7 +105,7 @@ void shortcut(platform::Platform& os, const Env& env, const std::filesystem::pat
     const std::string encoded = encode_command(shortcut_script(exe));
     const std::filesystem::path program = powershell(env);
     const platform::ProcessResult r =
-        os.run_process({path_text(program), "-NoProfile", "-NonInteractive", "-EncodedCommand", encoded},
+        os.run_process({core::path_utf8(program), "-NoProfile", "-NonInteractive", "-EncodedCommand", encoded},
                        SHORTCUT_TIMEOUT_SECONDS);
     if (r.timed_out) throw std::runtime_error("PowerShell did not finish the shortcuts within 30 seconds");
     if (r.exit_code != 0) {

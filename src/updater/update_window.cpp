@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/files.h"
 #include "updater/manifest.h"
 #include "updater/shortcuts.h"
 
@@ -24,15 +25,6 @@ struct UpdateWindow::Queue {
         return e;
     }
 };
-
-namespace {
-
-std::string path_text(const std::filesystem::path& p) {
-    const std::u8string s = p.u8string();
-    return std::string(s.begin(), s.end());
-}
-
-}  // namespace
 
 std::shared_ptr<UpdateWindow> update_window(tk::Interp& in, const tk::Widget& parent, const Setup& setup,
                                             tk::Dialogs& dialogs, std::function<void(bool)> on_switch) {
@@ -129,7 +121,7 @@ void UpdateWindow::start() {
             const std::filesystem::path exe = install(s, manifest, [events](const std::string& text) {
                 if (auto q = events.lock()) q->put({"progress", text});
             });
-            return core::Json(path_text(exe));
+            return core::Json(core::path_utf8(exe));
         },
         "installed");
 }

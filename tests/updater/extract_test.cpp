@@ -105,27 +105,40 @@ TEST_F(Extract, NamesAreTakenAsStoredInTheArchivesOwnDirectoryAndDecodedByTheirU
     big_program.deflate = true;
     const std::string stored_zip_last = make_zip({big_program, file(TOP + "lib/data.zip", data_zip)});
     ASSERT_GT(stored_zip_last.size(), 2 * 65536u);
-    // A backward search meets an end record in a comment, or in bytes after the end record
-    // (libzip reads past them), before the real one. These come with a directory of their own
+    // An end record in a comment, or in bytes after the end record (libzip reads past them),
+    // lies nearer the end than the real one. These come with a directory of their own
     // right before them that parses in full and agrees with the archive's entries in count,
-    // CRCs and sizes, but takes one name otherwise: libzip reads the real directory, so the
-    // names must be those of the real one too. In the comment, the forged directory differs
-    // only in the UTF-8 flag of ไทย.txt, and the comments tell the directories apart; after
-    // the end record, where both comments are empty, the stored names do.
+    // CRCs and sizes. One that takes another name than libzip's is no directory of this
+    // archive and is passed by; one that libzip's names fit as well but that names an entry
+    // otherwise (a flag, a name byte, a Unicode path field) makes the archive one that readers
+    // read two ways (some take the last end record), and it is refused. A true copy names
+    // every entry alike and changes nothing.
     const std::vector<ZipEntry> real = {file(TOP + "lib/data.zip", data_zip), stored(TOP + thai, true), program};
-    std::vector<ZipEntry> unflagged = real, renamed = real;
+    std::vector<ZipEntry> unflagged = real, renamed = real, odd_path_field = real, honoured_path_field = real;
     unflagged[1].utf8_flag = false;
     renamed[1].name = TOP + "fake-name.txt";  // as long as ไทย.txt in UTF-8, so the offsets agree
+    // Fields of one length: the first carries the CRC of another name, so readers pass it by;
+    // the second's CRC is right, so a reader that honours such fields names the entry by it.
+    odd_path_field[1].extra = unicode_path_field(TOP + "another name", TOP + "unicode.txt");
+    honoured_path_field[1].extra = unicode_path_field(TOP + thai, TOP + "unicode.txt");
     const std::string real_zip = make_zip(real);
-    auto forged = [&](const std::vector<ZipEntry>& entries) {
+    // A directory of `entries` with its end record, to stand right after the zip `base`.
+    auto forged = [&](const std::string& base, const std::vector<ZipEntry>& entries) {
         const std::string directory = release_fixture::central_directory(make_zip(entries));
         return directory + end_record(3, static_cast<std::uint32_t>(directory.size()),
-                                      static_cast<std::uint32_t>(real_zip.size()));
+                                      static_cast<std::uint32_t>(base.size()));
     };
     ASSERT_EQ(make_zip(renamed).size(), real_zip.size());
+    ASSERT_EQ(make_zip(unflagged).size(), real_zip.size());
+    const std::string odd_path_zip = make_zip(odd_path_field);
+    // Bytes between the directory and its end record, which libzip passes by: the directory it
+    // reads still agrees, so a forged one cannot be the only one that does.
+    const std::string gapped = real_zip.substr(0, real_zip.size() - 22) + "gap" + real_zip.substr(real_zip.size() - 22);
+    ASSERT_EQ(make_zip(honoured_path_field).size(), odd_path_zip.size());
     // Last, an end record in the comment after a ZIP64 locator whose record would run past the
     // end of the file.
     const std::string locator_past_end = release_fixture::zip64_locator(real_zip.size() + 20 + 22 - 10);
+    const std::string damaged = "cannot read the update archive: its central directory is damaged";
 
     struct Case {
         const char* what;
@@ -152,10 +165,19 @@ TEST_F(Extract, NamesAreTakenAsStoredInTheArchivesOwnDirectoryAndDecodedByTheirU
         {"a stored zip last in a small archive, after the program deflated",
          make_zip({program, file(TOP + "lib/data.zip", data_zip)}), "", u8"lib/data.zip", u8"", data_zip},
         {"ZIP64 end records and a stored zip", make_zip(real, true), "", u8"ไทย.txt", u8""},
-        {"a comment with an end record over a directory of its own", with_comment(real_zip, forged(unflagged)), "",
-         u8"ไทย.txt", u8"α╣äα╕ùα╕ó.txt"},
-        {"bytes after the end record with an end record over a directory of their own",
-         real_zip + forged(renamed), "", u8"ไทย.txt", u8"fake-name.txt"},
+        {"a comment with an end record over a directory that clears one UTF-8 flag",
+         with_comment(real_zip, forged(real_zip, unflagged)), damaged, u8"", u8"α╣äα╕ùα╕ó.txt"},
+        {"bytes after the end record with an end record over a directory of other names",
+         real_zip + forged(real_zip, renamed), "", u8"ไทย.txt", u8"fake-name.txt"},
+        {"bytes after the end record with an end record over a copy that sets one UTF-8 flag",
+         make_zip(unflagged) + forged(real_zip, real), damaged, u8"", u8"ไทย.txt"},
+        {"bytes after the end record with an end record over a copy with another Unicode path field",
+         odd_path_zip + forged(odd_path_zip, honoured_path_field), damaged, u8"", u8"unicode.txt"},
+        {"bytes after the end record with an end record over a true copy of the directory",
+         real_zip + forged(real_zip, real), "", u8"ไทย.txt", u8""},
+        {"a gap before the end record", gapped, "", u8"ไทย.txt", u8""},
+        {"a gap before the end record and a comment with an end record over a directory that clears one UTF-8 flag",
+         with_comment(gapped, forged(gapped, unflagged)), damaged, u8"", u8"α╣äα╕ùα╕ó.txt"},
         {"a comment with an end record after a ZIP64 locator past the end of the file",
          with_comment(real_zip, locator_past_end + end_record(3, 0, 0)), "", u8"ไทย.txt", u8""},
     };
@@ -198,6 +220,43 @@ TEST_F(Extract, RefusesTheSecondOfTwoEntriesWithOneTargetAfterWritingTheFirst) {
         const std::string first = c.first.name.substr(TOP.size());
         EXPECT_EQ(core::read_file(dir / "app" / fs::path(std::u8string(first.begin(), first.end()))), "first") << name;
         EXPECT_FALSE(fs::exists(dir / "app/SorelFishingBot.exe")) << name;
+    }
+}
+
+TEST_F(Extract, AnEntryNeverWritesThroughWhatAlreadyStandsAtItsTarget) {
+    const fs::path outside = dir / "outside.txt";
+    struct Case {
+        const char* what;
+        std::string outside;  // what outside.txt holds before, "" for no file
+        void (*plant)(const fs::path& target, const fs::path& outside);
+    };
+    const std::vector<Case> cases = {
+        {"a file", "", [](const fs::path& t, const fs::path&) { core::write_file_atomic(t, "old"); }},
+        {"a link to a file outside", "outside", [](const fs::path& t, const fs::path& o) { fs::create_symlink(o, t); }},
+        {"a link to nothing outside", "", [](const fs::path& t, const fs::path& o) { fs::create_symlink(o, t); }},
+    };
+    core::write_file_atomic(dir / "release.zip", make_zip({file(TOP + "before.txt"), file(TOP + "a.txt", "new"),
+                                                           file(TOP + "SorelFishingBot.exe")}));
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "app");
+        fs::remove(outside);
+        if (!c.outside.empty()) core::write_file_atomic(outside, c.outside);
+        fs::create_directories(dir / "app");
+        c.plant(dir / "app/a.txt", outside);
+        const fs::file_status planted = fs::symlink_status(dir / "app/a.txt");
+        try {
+            updater::extract(dir / "release.zip", dir / "app");
+            ADD_FAILURE() << c.what << ": extracted";
+        } catch (const fs::filesystem_error& e) {
+            EXPECT_EQ(e.code(), std::errc::file_exists) << c.what;
+        }
+        EXPECT_TRUE(fs::exists(dir / "app/before.txt")) << c.what;
+        EXPECT_FALSE(fs::exists(dir / "app/SorelFishingBot.exe")) << c.what;
+        EXPECT_EQ(fs::symlink_status(dir / "app/a.txt").type(), planted.type()) << c.what;
+        if (planted.type() == fs::file_type::regular) {
+            EXPECT_EQ(core::read_file(dir / "app/a.txt"), "old") << c.what;
+        }
+        EXPECT_EQ(core::read_file(outside), c.outside.empty() ? std::nullopt : std::optional(c.outside)) << c.what;
     }
 }
 
