@@ -171,6 +171,46 @@ TEST_F(HttpsTest, ASilentServerTimesOut) {
     }
 }
 
+// A body that ends before the length its answer announced is told apart from a failure of the
+// network while reading: the first may be asked again, the second is the network's error.
+TEST_F(HttpsTest, ABodyCutShortIsAnErrorOfItsOwn) {
+    enum Ends { Cut, Failed, Answered };
+    const std::string half(500, 'a');
+    const struct {
+        const char* path;
+        nlohmann::json plan;
+        Ends ends;
+        std::size_t heard;  // bytes the sink took
+    } cases[] = {
+        {"/closed", {{"body", half}, {"length", 1000}}, Cut, 500},
+        {"/closed_tls", {{"body", half}, {"length", 1000}, {"cut", "tls"}}, Cut, 500},
+        {"/closed_at_once", {{"body", ""}, {"length", 1000}}, Cut, 0},
+        {"/reset", {{"body", half}, {"length", 1000}, {"hold", 1}, {"cut", "reset"}}, Failed, 500},
+        {"/stalled_body", {{"stall", 4}}, Failed, 0},
+        // Another status's body is not read: how it ends is nobody's concern.
+        {"/missing_cut", {{"status", 404}, {"body", ""}, {"length", 1000}}, Answered, 0},
+    };
+    for (const auto& c : cases) {
+        server_->plan(c.path, c.plan);
+        HttpsRequest r = get(c.path);
+        r.timeout_seconds = 2;
+        std::string body;
+        try {
+            const int status = client_->send(r, [&](std::string_view piece) {
+                body.append(piece);
+                return true;
+            });
+            EXPECT_EQ(c.ends, Answered) << c.path << " answered " << status;
+            EXPECT_EQ(status, 404) << c.path;
+        } catch (const platform::HttpsCutShort& e) {
+            EXPECT_EQ(c.ends, Cut) << c.path << ": " << e.what();
+        } catch (const HttpsError& e) {
+            EXPECT_EQ(c.ends, Failed) << c.path << ": " << e.what();
+        }
+        EXPECT_EQ(body.size(), c.heard) << c.path;
+    }
+}
+
 TEST_F(HttpsTest, RefusedConnectionsAndUntrustedCertificatesFail) {
     struct Case {
         const char* listener;

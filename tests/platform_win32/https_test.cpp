@@ -208,6 +208,46 @@ TEST_F(WinHttps, ASilentServerTimesOut) {
     }
 }
 
+// A body that ends before the length its answer announced is told apart from a failure of the
+// network while reading. WinHTTP reads an early close as the end of the body.
+TEST_F(WinHttps, ABodyCutShortIsAnErrorOfItsOwn) {
+    enum Ends { Cut, Failed, Answered };
+    const std::string half = "\"" + std::string(500, 'a') + "\"";
+    plan("{\"/closed\": {\"body\": " + half + ", \"length\": 1000},"
+         " \"/closed_tls\": {\"body\": " + half + ", \"length\": 1000, \"cut\": \"tls\"},"
+         " \"/closed_at_once\": {\"body\": \"\", \"length\": 1000},"
+         " \"/reset\": {\"body\": " + half + ", \"length\": 1000, \"hold\": 1, \"cut\": \"reset\"},"
+         " \"/stalled_body\": {\"stall\": 4},"
+         " \"/missing_cut\": {\"status\": 404, \"body\": \"\", \"length\": 1000}}");
+    const struct {
+        const char* path;
+        Ends ends;
+        std::size_t heard;  // bytes the sink took
+    } cases[] = {
+        {"/closed", Cut, 500},        {"/closed_tls", Cut, 500}, {"/closed_at_once", Cut, 0},
+        {"/reset", Failed, 0},        {"/stalled_body", Failed, 0},
+        {"/missing_cut", Answered, 0},
+    };
+    for (const auto& c : cases) {
+        HttpsRequest r = get(c.path);
+        r.timeout_seconds = 2;
+        std::string body;
+        try {
+            const int status = client_->send(r, [&](std::string_view piece) {
+                body.append(piece);
+                return true;
+            });
+            EXPECT_EQ(c.ends, Answered) << c.path << " answered " << status;
+            EXPECT_EQ(status, 404) << c.path;
+        } catch (const platform::HttpsCutShort& e) {
+            EXPECT_EQ(c.ends, Cut) << c.path << ": " << e.what();
+        } catch (const HttpsError& e) {
+            EXPECT_EQ(c.ends, Failed) << c.path << ": " << e.what();
+        }
+        EXPECT_EQ(body.size(), c.heard) << c.path;
+    }
+}
+
 TEST_F(WinHttps, RefusedConnectionsAndUntrustedCertificatesFail) {
     for (const char* listener : {"refused", "stranger", "other_host"})
         EXPECT_THROW(send(get("/x", listener)), HttpsError) << listener;
