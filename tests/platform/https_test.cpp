@@ -127,17 +127,24 @@ TEST_F(HttpsTest, AnErrorOfTheSinkComesOutOfSendAsThrown) {
         using std::runtime_error::runtime_error;
     };
     server_->plan("/download", {{"size", 200000}});
-    int pieces = 0;
-    try {
-        client_->send(get("/download"), [&](std::string_view piece) {
-            if (!piece.empty() && ++pieces == 2) throw DiskFull("no space left for the download");
-            return true;
-        });
-        ADD_FAILURE() << "send returned";
-    } catch (const DiskFull& e) {
-        EXPECT_STREQ(e.what(), "no space left for the download");
+    // The call that throws: the first, with its empty piece before the body, or the second piece
+    // of the body.
+    for (const bool first : {false, true}) {
+        int calls = 0, pieces = 0;
+        try {
+            client_->send(get("/download"), [&](std::string_view piece) {
+                ++calls;
+                if (!piece.empty()) ++pieces;
+                if (first || pieces == 2) throw DiskFull("no space left for the download");
+                return true;
+            });
+            ADD_FAILURE() << "send returned (first: " << first << ")";
+        } catch (const DiskFull& e) {
+            EXPECT_STREQ(e.what(), "no space left for the download");
+        }
+        EXPECT_EQ(pieces, first ? 0 : 2);
+        EXPECT_EQ(calls, first ? 1 : 3);
     }
-    EXPECT_EQ(pieces, 2);
 }
 
 TEST_F(HttpsTest, ASilentServerTimesOut) {
