@@ -35,12 +35,20 @@ public:
     using Error::Error;
 };
 
+// The server closed the connection before the body reached the length its Content-Length
+// announced: what came is all there is, and a retry may get the rest. A time-out or a reset
+// while reading is a plain HttpsError.
+class HttpsCutShort : public HttpsError {
+public:
+    using HttpsError::HttpsError;
+};
+
 class Https {
 public:
     virtual ~Https() = default;
     // Sends the request and returns the answer's status. Only a 2xx answer's body is read, into
     // `sink`; any other status (3xx included) returns at once, its body unread.
-    // Throws HttpsError, or what the sink threw.
+    // Throws HttpsError (HttpsCutShort for a body cut short), or what the sink threw.
     virtual int send(const HttpsRequest& request, const HttpsSink& sink) = 0;
 };
 

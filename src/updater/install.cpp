@@ -127,10 +127,17 @@ std::filesystem::path install_into(const Setup& setup, const core::Json& manifes
     request.url = setup.origin + "/downloads/" + file;
     request.timeout_seconds = DOWNLOAD_TIMEOUT_SECONDS;
     // A failure of the download's own (its file, the size check) comes out of send() as thrown.
-    const int status = setup.https.send(request, [&](std::string_view piece) {
-        download.take(piece);
-        return true;
-    });
+    int status = 0;
+    try {
+        status = setup.https.send(request, [&](std::string_view piece) {
+            download.take(piece);
+            return true;
+        });
+    } catch (const platform::HttpsCutShort&) {
+        // The server closed before the whole archive came: a body shorter than announced, to be
+        // tried again. release.zip keeps what was written of it.
+        throw core::UserError(INCOMPLETE);
+    }
     if (status < 200 || status > 299) throw HttpError(status, http_error_text(status));
     if (download.finish() != sha256 || download.written() != size) throw core::UserError(INCOMPLETE);
 

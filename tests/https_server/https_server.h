@@ -1,6 +1,7 @@
 #pragma once
 // The loopback HTTPS server of serve.py, started and ended by a test (Linux only). It makes its
-// own CA and certificates in a fresh folder; see serve.py for its listeners and its plan file.
+// own CA and certificates in a fresh folder; see serve.py for its listeners and its plan file,
+// and server_folder.h for how a test reads and plans it.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,23 +9,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include <nlohmann/json.hpp>
+#include "https_server/server_folder.h"
 
 namespace test_https {
-
-inline std::string slurp(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // A Python script run as a child with a fresh folder of its own as its one argument. Its
 // standard input stays open while the object lives (the script ends when it closes); the
@@ -88,66 +80,20 @@ private:
     int stdin_ = -1;
 };
 
-class Server {
+// The server of serve.py, started for the object's life, seen through its folder.
+class Server : public ServerFolder {
 public:
-    Server()
-        : child_(std::string(PELQ_SOURCE_DIR) + "/tests/https_server/serve.py", "pelq-https", "ports.json",
-                 "the test HTTPS server"),
-          dir_(child_.dir()),
-          ports_(nlohmann::json::parse(slurp(dir_ / "ports.json"))) {}
+    Server() : Server(std::make_unique<PythonChild>(std::string(PELQ_SOURCE_DIR) + "/tests/https_server/serve.py",
+                                                    "pelq-https", "ports.json", "the test HTTPS server")) {}
 
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    int port(const std::string& listener) const { return ports_.at(listener).get<int>(); }
-    std::string origin(const std::string& listener = "good") const {
-        return "https://127.0.0.1:" + std::to_string(port(listener));
-    }
-    std::string ca_pem() const { return slurp(dir_ / "ca.pem"); }
-
-    // The answer for `path` from now on (see serve.py).
-    void plan(const std::string& path, nlohmann::json answer) {
-        plan_[path] = std::move(answer);
-        const auto tmp = dir_ / "plan.json.tmp";
-        std::ofstream(tmp) << plan_.dump();
-        std::filesystem::rename(tmp, dir_ / "plan.json");
-    }
-
-    // Every request received so far, oldest first.
-    std::vector<nlohmann::json> requests() const {
-        std::vector<nlohmann::json> out;
-        std::istringstream lines(slurp(dir_ / "requests.jsonl"));
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty()) out.push_back(nlohmann::json::parse(line));
-        return out;
-    }
-
-    // Waits (bounded) until at least n requests arrived; the answer may come after them.
-    std::vector<nlohmann::json> wait_for_requests(std::size_t n) const {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (;;) {
-            auto got = requests();
-            if (got.size() >= n || std::chrono::steady_clock::now() > until) return got;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-
-    static std::string header(const nlohmann::json& request, const std::string& name) {
-        for (const auto& kv : request.at("headers")) {
-            std::string k = kv.at(0).get<std::string>();
-            for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            std::string want = name;
-            for (char& c : want) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (k == want) return kv.at(1).get<std::string>();
-        }
-        return "<absent>";
-    }
-
 private:
-    PythonChild child_;
-    std::filesystem::path dir_;
-    nlohmann::json ports_;
-    nlohmann::json plan_ = nlohmann::json::object();
+    // The child is started before its folder is read.
+    explicit Server(std::unique_ptr<PythonChild> child) : ServerFolder(child->dir()), child_(std::move(child)) {}
+
+    std::unique_ptr<PythonChild> child_;
 };
 
 }  // namespace test_https

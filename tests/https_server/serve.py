@@ -12,11 +12,16 @@ Every request is appended to FOLDER/requests.jsonl: listener, connection (number
 the order the server accepted them), method, path, headers (in order) and the body. The answer
 for a path comes from FOLDER/plan.json, read at each request:
 {"/path": {"status": 200, "body": "...", "size": n, "headers": {k: v}, "delay": s, "stall": s,
-           "keep_alive": true}}
+           "length": n, "hold": s, "cut": "close", "keep_alive": true}}
 "size" pads the body to n bytes as one JSON text; "delay" waits before the status line, "stall"
-after the headers. Every answer closes its connection, unless "keep_alive" leaves it open for a
-client that would send another request on it. Unplanned paths answer 200
-{"ok": true, "id": "0123456789ab"}.
+after the headers. "length" announces a Content-Length of n whatever the body is: with a shorter
+body, the answer ends before the length it announced. Every answer closes its connection, unless
+"keep_alive" leaves it open for a client that would send another request on it. "cut" says how
+the connection ends after the body: "close" (the default: a TCP close without a TLS close_notify,
+as this server ends every answer), "tls" (close_notify first, then the TCP close) or "reset" (a
+TCP reset); "hold" waits that long after the body before it, so the client is already waiting
+for more when the end comes.
+Unplanned paths answer 200 {"ok": true, "id": "0123456789ab"}.
 
 Ends when its standard input closes (the test that started it is gone) or after 15 minutes.
 """
@@ -25,6 +30,7 @@ import json
 import os
 import socket
 import ssl
+import struct
 import subprocess
 import sys
 import threading
@@ -104,7 +110,7 @@ class Handler(BaseHTTPRequestHandler):
         for k, v in (extra.items() if isinstance(extra, dict) else extra):
             self.send_header(k, v)
         self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(text)))
+        self.send_header("Content-Length", str(plan.get("length", len(text))))
         if not plan.get("keep_alive"):
             self.send_header("Connection", "close")
         self.end_headers()
@@ -112,6 +118,21 @@ class Handler(BaseHTTPRequestHandler):
         time.sleep(float(plan.get("stall", 0)))
         try:
             self.wfile.write(text)
+            self.wfile.flush()
+            time.sleep(float(plan.get("hold", 0)))
+            cut = plan.get("cut", "close")
+            if cut == "tls":
+                # Without waiting for the client's own close_notify.
+                self.connection.settimeout(0)
+                try:
+                    self.connection.unwrap()
+                except ssl.SSLWantReadError:
+                    pass
+            elif cut == "reset":
+                # No lingering: close() sends a RST, whatever the client has not read yet.
+                self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                self.connection.close()
+                self.close_connection = True
         except OSError:
             pass  # the client stopped reading
 

@@ -147,6 +147,8 @@ public:
         // A write refused on purpose (the caller had enough, or the status was no 2xx) is
         // an answer, not a failure.
         if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && t.stopped)) return static_cast<int>(status);
+        // Another status's body is never read, so how it ended does not matter.
+        if (rc == CURLE_PARTIAL_FILE && (status < 200 || status > 299)) return static_cast<int>(status);
         if (rc == CURLE_ABORTED_BY_CALLBACK && t.stalled)
             {
             std::ostringstream text;
@@ -155,6 +157,8 @@ public:
         }
         std::string text = curl_easy_strerror(rc);
         if (error_text[0]) text += std::string(": ") + error_text;
+        // The server closed before the length it announced; a reset is a receive error.
+        if (rc == CURLE_PARTIAL_FILE) throw HttpsCutShort(text);
         throw HttpsError(text);
     }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,13 +162,23 @@ public:
         if (status < 200 || status > 299) return static_cast<int>(status);
         if (!sink(std::string_view())) return static_cast<int>(status);
 
+        // A 204 has no body, whatever it announces.
+        const std::uint64_t announced = status == 204 ? 0 : announced_length(req.h);
+        std::uint64_t received = 0;
         std::vector<char> buffer(16384);
         for (;;) {
             DWORD got = 0;
             if (!::WinHttpReadData(req.h, buffer.data(), static_cast<DWORD>(buffer.size()), &got)) fail("WinHttpReadData");
             if (got == 0) break;
-            if (!sink(std::string_view(buffer.data(), got))) break;
+            received += got;
+            if (!sink(std::string_view(buffer.data(), got))) return static_cast<int>(status);
         }
+        // WinHTTP ends the body with an empty read when the server closes early, as at the end;
+        // only the length the answer announced tells the two apart. (Under Wine a reset that
+        // comes right behind the data reads the same; one while it waits fails the read.)
+        if (received < announced)
+            throw HttpsCutShort("WinHttpReadData: the connection closed after " + std::to_string(received) + " of the " +
+                                std::to_string(announced) + " bytes announced");
         return static_cast<int>(status);
     }
 
@@ -178,6 +189,29 @@ private:
         } catch (const std::exception&) {
             throw HttpsError("text that is not UTF-8 in a request");
         }
+    }
+
+    // The body's length from Content-Length, 0 when the answer gives none that counts: a chunked
+    // body has its own end. No body is decoded here, so the bytes read are those it counts.
+    static std::uint64_t announced_length(HINTERNET req) {
+        DWORD size = 0;
+        if (!::WinHttpQueryHeaders(req, WINHTTP_QUERY_TRANSFER_ENCODING, WINHTTP_HEADER_NAME_BY_INDEX,
+                                   WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX) &&
+            ::GetLastError() == ERROR_INSUFFICIENT_BUFFER)
+            return 0;
+        wchar_t text[32] = {};
+        size = sizeof text;
+        if (!::WinHttpQueryHeaders(req, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
+                                   WINHTTP_NO_HEADER_INDEX))
+            return 0;
+        std::uint64_t n = 0;
+        const std::size_t digits = size / sizeof(wchar_t);
+        if (digits == 0 || digits > 19) return 0;
+        for (std::size_t i = 0; i < digits; ++i) {
+            if (text[i] < L'0' || text[i] > L'9') return 0;
+            n = n * 10 + static_cast<std::uint64_t>(text[i] - L'0');
+        }
+        return n;
     }
 
     // A session for one request, so no state of a session carries over. No agent name: no
