@@ -1,4 +1,4 @@
-// The fishing loop grabs its rail strip and the band above it every 10 ms: a 1144 x 208 box.
+// The fishing run grabs its rail strip and the band above it every 10 ms: a 1144 x 208 box.
 // Needs an X display ($DISPLAY).
 #include <atomic>
 #include <cstdlib>

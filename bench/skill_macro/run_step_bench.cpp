@@ -11,8 +11,8 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/core/utility.hpp>
 
-#include "bot/app.h"
 #include "core/clock.h"
+#include "main_window/app.h"
 #include "platform/fake/fake_platform.h"
 #include "skill_game/game.h"
 #include "skill_macro/skill_panel.h"
@@ -78,10 +78,10 @@ void run_step(benchmark::State& state, bool x11) {
     const auto dir = std::filesystem::temp_directory_path() / ("pelq-skill-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     {
-        bot::App::Options options;
+        main_window::App::Options options;
         options.root_path = in->unique_name(".skillbench");
-        bot::App app(os, *in, dialogs, clock, dir, options);
-        app.fishing->close();
+        main_window::App app(os, *in, dialogs, clock, dir, options);
+        app.fishing->run().close();
         skill_macro::SkillPanel& tab = *app.skill;
         tab.tick_timer.cancel();
         auto roi = [&](const cv::Rect& r) {

@@ -101,7 +101,7 @@ public:
     void end_round();
     void message(const std::string& text);
 
-    // The status texts for the fishing tab, oldest first; the fishing loop takes them all.
+    // The status texts for the fishing tab, oldest first; the fishing run takes them all.
     core::BoundedQueue<std::string>& messages() { return shared_->messages; }
 
     // For tests: what is held now.

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "app_version/version.h"
-#include "bot/app.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "data_folder/crash_log.h"
 #include "data_folder/end_line.h"
 #include "data_folder/root.h"
+#include "main_window/app.h"
 #include "platform/executable.h"
 #include "platform/https.h"
 #include "platform/platform.h"
@@ -95,7 +95,7 @@ int run(const std::vector<std::string>& args) {
         if (no_platform) std::rethrow_exception(no_platform);
         tk::Interp in(tk::Interp::Options{"pelq", args.empty() ? "" : args[0], tcl_library_beside_program()});
         tk::TkDialogs dialogs(in);
-        bot::App::Options options;
+        main_window::App::Options options;
         options.food_trial = food_trial;
         // The update's HTTPS client is made on its first request, on the update window's thread.
         struct LazyHttps : platform::Https {
@@ -108,7 +108,7 @@ int run(const std::vector<std::string>& args) {
             updater::Setup{https, *os, updater::ORIGIN, platform::process_env(), app_version::VERSION});
         data_folder::EndLine end_line;
         options.on_switch = [&end_line](bool starting) { end_line.switching(starting); };
-        bot::App app(*os, in, dialogs, core::system_clock(), data_folder::root(), options);
+        main_window::App app(*os, in, dialogs, core::system_clock(), data_folder::root(), options);
         in.set_error_handler(data_folder::log_failure);
 
         tk::Timer offer;

@@ -4,7 +4,7 @@
 // grabs see the overlay, so nothing is painted on an area any of them reads, whether its box is
 // ticked or not (a feature runs unseen beside the one being checked): a frame runs just outside
 // its area and is cut where it would cross another area (the rail's and the prompt band's
-// shared edge is left open, so the two frames enclose the fishing loop's grab together), a
+// shared edge is left open, so the two frames enclose the fishing run's grab together), a
 // label goes to the first side of its frame that keeps clear of every area, and a legend row
 // in an area's way steps down below it. Pure.
 #include <functional>

@@ -8,15 +8,15 @@
 #endif
 
 #include "app_icon/icon.h"
-#include "bot/app.h"
 #include "food_water/food_panel.h"
 #include "food_water/onnx_recogniser.h"
+#include "main_window/app.h"
 #include "platform/startup.h"
 #include "report_summary/summary.h"
-#include "skill_macro/ctrl_setting.h"
-#include "skill_macro/skill_panel.h"
 #include "skill_core/classify.h"
 #include "skill_ctrl/counter_picture.h"
+#include "skill_macro/ctrl_setting.h"
+#include "skill_macro/skill_panel.h"
 #include "skill_summon/summon_header.h"
 #include "status_overlay/status_overlay.h"
 
@@ -71,7 +71,7 @@ cv::Mat percent_picture(const std::filesystem::path& font) {
     return picture(cv::Range(top, bottom), cv::Range(1, right)).clone();
 }
 
-void check(bot::App& app, const Env& env, const std::vector<std::filesystem::path>& icon_folders) {
+void check(main_window::App& app, const Env& env, const std::vector<std::filesystem::path>& icon_folders) {
     // 1. The icon files ship beside the program.
     if (!app_icon::find(app_icon::ICON, icon_folders) || !app_icon::find(app_icon::PHOTO, icon_folders)) {
         throw SmokeFailure(ICONS_MISSING);
@@ -81,7 +81,7 @@ void check(bot::App& app, const Env& env, const std::vector<std::filesystem::pat
     require(app.food != nullptr, "food/water tab built");
     require(app.food->state().preview, "food/water starts read-only");
     require(!app.food->state().running, "food/water is not running");
-    require(!app.fishing->state().running, "fishing is not running");
+    require(!app.fishing->run().state().running, "fishing is not running");
     require(app.skill != nullptr, "Auto Skill tab built");
     require(!app.skill->state().running, "Auto Skill is not running");
     require(app.skill->state().preview, "Auto Skill starts read-only");
@@ -122,9 +122,9 @@ void check(bot::App& app, const Env& env, const std::vector<std::filesystem::pat
     require(reading.value == 54, "percent reads 54 (read \"" + reading.raw + "\")");
 }
 
-void check(bot::App& app, const Env& env) { check(app, env, app_icon::folders()); }
+void check(main_window::App& app, const Env& env) { check(app, env, app_icon::folders()); }
 
-void check(bot::App& app) {
+void check(main_window::App& app) {
     check(app, platform::process_env());
 }
 

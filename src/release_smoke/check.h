@@ -13,7 +13,7 @@
 
 #include "platform/startup.h"
 
-namespace bot { class App; }
+namespace main_window { class App; }
 
 namespace release_smoke {
 
@@ -36,8 +36,8 @@ std::filesystem::path percent_font(const Env& env);
 cv::Mat percent_picture(const std::filesystem::path& font);
 
 // The icon files are looked for in icon_folders; without them, where app_icon::find looks.
-void check(bot::App& app, const Env& env, const std::vector<std::filesystem::path>& icon_folders);
-void check(bot::App& app, const Env& env);
-void check(bot::App& app);
+void check(main_window::App& app, const Env& env, const std::vector<std::filesystem::path>& icon_folders);
+void check(main_window::App& app, const Env& env);
+void check(main_window::App& app);
 
 }  // namespace release_smoke

@@ -1,6 +1,6 @@
 #pragma once
 // What an F9 key-down means. F9 alone toggles fishing, Ctrl+F9 toggles Auto Skill; both the
-// fishing loop and the Auto Skill hotkey poll ask here so they never disagree. Pure.
+// fishing run and the Auto Skill hotkey poll ask here so they never disagree. Pure.
 #include <optional>
 
 namespace skill_core {

@@ -57,7 +57,7 @@ const char* row_color(const Row& row);
 // left of or above the client's corner.
 platform::Rect window_place(const platform::Rect& client, int height);
 
-// The window's place moved off the screen area the fishing loop grabs, since the grab sees the
+// The window's place moved off the screen area the fishing run grabs, since the grab sees the
 // overlay too: just below that area when the window fits there inside the client, else just
 // above it, else unchanged.
 platform::Rect clear_of(const platform::Rect& place, const platform::Rect& client, const platform::Rect& grabbed);

@@ -27,7 +27,7 @@ struct FishingTab {
     std::function<FeatureState()> state;
     // The rail strip in screen pixels for this client rectangle; may throw.
     std::function<platform::Rect(const platform::Rect& client)> rail;
-    // The screen area the fishing loop grabs for this client rectangle (the strip and the band
+    // The screen area the fishing run grabs for this client rectangle (the strip and the band
     // above it), which the status lines keep clear of; may throw. Empty: nothing to keep clear of.
     std::function<platform::Rect(const platform::Rect& client)> grabbed = {};
 };

@@ -64,7 +64,7 @@ TEST_F(CrashLogTest, ACallbacksPlaceComesBeforeTheErrorLine) {
 TEST_F(CrashLogTest, PreviousRunIsAbnormalWhenItCrashedOrLeftNoEndLine) {
     const std::string prev = "2026-12-20 10:00:00 --- เริ่มโปรแกรม 3.4.1 ---\r\n";
     const std::string now = "2026-12-21 09:00:00 --- เริ่มโปรแกรม 3.4.2 ---\r\n";
-    const std::string error = "2026-12-20 10:00:05 EXCEPTION in stop\r\nbot::InputRefused: no\r\n\r\n";
+    const std::string error = "2026-12-20 10:00:05 EXCEPTION in stop\r\nfeature::InputRefused: no\r\n\r\n";
     const std::string dump =
         "Fatal error: SIGSEGV (segmentation fault)\n\nCurrent thread 0x1 (most recent call first):\n"
         "  File \"/opt/bin/SorelFishingBot\", line 0 in tick+0x10\n"
@@ -79,7 +79,7 @@ TEST_F(CrashLogTest, PreviousRunIsAbnormalWhenItCrashedOrLeftNoEndLine) {
         {prev + now, "2026-12-20 10:00:00 v3.4.1 → ไม่มีบรรทัดจบ (ถูกปิดจากภายนอก เช่น Task Manager/ไฟดับ หรือยังเปิดอยู่)"},
         {prev + error + now,
          "2026-12-20 10:00:00 v3.4.1 → ไม่มีบรรทัดจบ (ถูกปิดจากภายนอก เช่น Task Manager/ไฟดับ หรือยังเปิดอยู่)"
-         " · error 1 ครั้ง: bot::InputRefused: no"},
+         " · error 1 ครั้ง: feature::InputRefused: no"},
         {prev + "2026-12-20 10:09:00 close() ถูกเรียก (กดปุ่มปิดหน้าต่าง/ระบบสั่งปิด)\r\n" + now, std::nullopt},
         {prev + "2026-12-20 10:09:00 --- mainloop จบ (ปิดโปรแกรม) ---\r\n" + now, std::nullopt},
         {prev + dump + now,

@@ -13,17 +13,17 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "bot/app.h"
-#include "bot/fishing_text.h"
 #include "core/clock.h"
 #include "core/files.h"
+#include "fishing/fishing_text.h"
 #include "food_water/consumption.h"
 #include "food_water/food_game/draw.h"
 #include "food_water/food_panel.h"
+#include "main_window/app.h"
 #include "platform/platform.h"
+#include "test_window/test_window.h"
 #include "tk/fake_dialogs.h"
 #include "tk/testing.h"
-#include "test_window/test_window.h"
 
 // Xlib's macros clash with C++ names: X comes after everything else.
 #include <X11/Xlib.h>
@@ -65,7 +65,7 @@ protected:
     void TearDown() override {
         if (app) {
             try {
-                app->fishing->close();
+                app->fishing->run().close();
             } catch (...) {
             }
             try {
@@ -103,7 +103,7 @@ protected:
     std::unique_ptr<platform::Platform> os;
     tk::FakeDialogs dialogs;
     fs::path dir;
-    std::unique_ptr<bot::App> app;
+    std::unique_ptr<main_window::App> app;
     std::set<std::string> statuses;
 };
 
@@ -120,9 +120,9 @@ TEST_F(FoodEndToEnd, UsesEachItemAtItsLimitYieldsToFishingAndPausesAwayFromTheGa
                                      {"cooldown", COOLDOWN}};
     core::write_file_atomic(dir / "data" / "food-water-trial.json", settings.dump());
 
-    bot::App::Options options;
+    main_window::App::Options options;
     options.root_path = in->unique_name(".food_e2e");
-    app = std::make_unique<bot::App>(*os, *in, dialogs, core::system_clock(), dir / "data", options);
+    app = std::make_unique<main_window::App>(*os, *in, dialogs, core::system_clock(), dir / "data", options);
     food_water::FoodPanel& food = *app->food;
     ASSERT_EQ(food.roi_labels[1].get(), food_water::PICKED_TEXT);
     food.preview.set(false);  // the player unticks "read only"
@@ -155,10 +155,10 @@ TEST_F(FoodEndToEnd, UsesEachItemAtItsLimitYieldsToFishingAndPausesAwayFromTheGa
     ASSERT_TRUE(run_until([&] { return !downs(game.read(), SCAN_FOOD).empty(); }, 20)) << food.status.get();
     // Fishing may not start while the use plays out.
     key(XK_F9, true);
-    EXPECT_TRUE(run_until([&] { return app->status.get() == bot::FOOD_BLOCKS_TEXT; }, 5)) << app->status.get();
+    EXPECT_TRUE(run_until([&] { return app->fishing->status.get() == fishing::FOOD_BLOCKS_TEXT; }, 5)) << app->fishing->status.get();
     key(XK_F9, false);
-    EXPECT_EQ(app->fishing->state().start_at, 0.0);
-    EXPECT_FALSE(app->fishing->state().running);
+    EXPECT_EQ(app->fishing->run().state().start_at, 0.0);
+    EXPECT_FALSE(app->fishing->run().state().running);
     ASSERT_TRUE(run_until([&] { return food.status.get() == food_water::MSG_ROSE; }, 20)) << food.status.get();
 
     // Another window in front: the watch pauses, and resumes on the game.

@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-#include "bot/rail.h"
+#include "fishing/rail.h"
 #include "food_water/food_game/draw.h"
 #include "food_water/onnx_recogniser.h"
 
@@ -30,8 +30,8 @@ TEST(FoodGame, ThePanelsReadAsTheirValuesAndTheRailShowsOnlyWhenDrawn) {
     }
     EXPECT_GE(read, total * 8 / 10) << read << " of " << total << " read";
     std::cout << read << " of " << total << " boxes read\n";
-    EXPECT_FALSE(bot::track_visible(food_game::render(l, scene, 50, 50, false)(l.rail).clone()));
-    EXPECT_TRUE(bot::track_visible(food_game::render(l, scene, 50, 50, true)(l.rail).clone()));
+    EXPECT_FALSE(fishing::track_visible(food_game::render(l, scene, 50, 50, false)(l.rail).clone()));
+    EXPECT_TRUE(fishing::track_visible(food_game::render(l, scene, 50, 50, true)(l.rail).clone()));
 }
 
 }  // namespace

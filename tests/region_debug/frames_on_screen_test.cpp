@@ -121,7 +121,7 @@ TEST_F(FramesOnScreen, EveryAreaIsFramedJustOutsideWithLabelsMarksAndLegendAndGr
         cv::imwrite((folder / "debug-frames.png").string(), bgr);
     }
 
-    // What the features grab reads exactly the game: the fishing loop's strip with the prompt
+    // What the features grab reads exactly the game: the fishing run's strip with the prompt
     // band above it, and every other area, grabbed as they grab them.
     auto reads_the_game = [&](const platform::Box& box) {
         const cv::Mat grabbed = platform->grab(box);

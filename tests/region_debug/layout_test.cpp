@@ -1,4 +1,4 @@
-// Where the debug frames paint: never on an area a feature grabs (the fishing loop's strip and
+// Where the debug frames paint: never on an area a feature grabs (the fishing run's strip and
 // prompt band above all), whether its box is ticked or not, yet every area still framed,
 // labelled and listed.
 #include <algorithm>
@@ -83,7 +83,7 @@ TEST(Layout, FishingFramesAndLabelsLieJustOutsideTheGrabbedStripAndBand) {
         const RegionResult result = region_debug::build_regions(c, {"fishing"}, fishing_at(strip));
         const std::vector<Paint> paints = region_debug::layout(c, result, {}, measure);
 
-        // What the fishing loop grabs: the strip and three strip heights above it.
+        // What the fishing run grabs: the strip and three strip heights above it.
         const PixelRect s{strip.x - c.x, strip.y - c.y, strip.w, strip.h};
         const PixelRect grabbed = region_debug_test::grab_of(s);
         expect_clear_of(paints, grabbed);

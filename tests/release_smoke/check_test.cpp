@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bot/app_fixture.h"
+#include "main_window/app_fixture.h"
 #include "skill_ctrl/ctrl_setting.h"
 #include "skill_macro/skill_panel.h"
 
@@ -38,13 +38,13 @@ TEST(PercentFont, ThePictureIsCroppedCloseAroundTheText) {
 using SelfTest = AppTest;
 
 TEST_F(SelfTest, AFreshMainWindowPasses) {
-    bot::App& a = make();
+    main_window::App& a = make();
     EXPECT_NO_THROW(release_smoke::check(a, env_with({{"TEMP", dir.string()}})));
     EXPECT_NO_THROW(release_smoke::check(a, env_with({})));  // the summary of "." then
 }
 
 TEST_F(SelfTest, AReleaseMissingAnIconFileFailsFirstWithItsMessage) {
-    bot::App& a = make();
+    main_window::App& a = make();
     const std::filesystem::path release = dir / "release";
     auto ship = [&](const std::vector<const char*>& files) {
         std::filesystem::remove_all(release);
@@ -67,23 +67,23 @@ TEST_F(SelfTest, AReleaseMissingAnIconFileFailsFirstWithItsMessage) {
             EXPECT_STREQ(e.what(), release_smoke::ICONS_MISSING) << c.what;
         }
     }
-    a.fishing->stop();
+    a.fishing->run().stop();
     ship({"pelq.ico", "pelq_icon.png"});
     EXPECT_NO_THROW(release_smoke::check(a, env_with({}), {release}));
 }
 
 TEST_F(SelfTest, FailsWhileFishingRunsOrWithoutTheFont) {
-    bot::App& a = make();
+    main_window::App& a = make();
     os.add_window(7, 4242, {0, 0, 1920, 1080});
     fish_on(a);
     EXPECT_THROW(release_smoke::check(a, env_with({})), release_smoke::SmokeFailure);
-    a.fishing->stop();
+    a.fishing->run().stop();
     // A Windows folder without the font.
     EXPECT_THROW(release_smoke::check(a, env_with({{"SystemRoot", dir.string()}})), release_smoke::SmokeFailure);
 }
 
 TEST_F(SelfTest, AUsersOwnLeftCtrlSettingForQPassesButALabelAtOddsWithItFails) {
-    bot::App& a = make();
+    main_window::App& a = make();
     ASSERT_TRUE(a.skill);
     const skill_core::Slot q = skill_core::Slot::Q;
     a.skill->ctrl_mode[q].set(skill_ctrl::ctrl_text(skill_ctrl::CtrlMode::After));
@@ -96,7 +96,7 @@ TEST_F(SelfTest, AUsersOwnLeftCtrlSettingForQPassesButALabelAtOddsWithItFails) {
 }
 
 TEST_F(SelfTest, FailsWhileAutoSkillRunsOrIsNotReadOnly) {
-    bot::App& a = make();
+    main_window::App& a = make();
     a.skill->preview.set(false);
     EXPECT_THROW(release_smoke::check(a, env_with({})), release_smoke::SmokeFailure);
     a.skill->preview.set(true);

@@ -7,7 +7,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "bot/app_fixture.h"
+#include "main_window/app_fixture.h"
 #include "skill_macro/skill_panel.h"
 
 namespace {
@@ -18,11 +18,11 @@ using skill_macro::SkillPanel;
 class PanelTest : public AppTest {
 protected:
     SkillPanel& tab() {
-        bot::App& a = app ? *app : make();
+        main_window::App& a = app ? *app : make();
         EXPECT_TRUE(a.skill);
         return *a.skill;
     }
-    std::string path(const std::string& rest) { return app->skill_frame.path() + "." + rest; }
+    std::string path(const std::string& rest) { return app->pages[2]->inner().path() + "." + rest; }
     std::string text_of(const std::string& rest) { return in->call({path(rest), "cget", "-text"}).str(); }
     std::string grid_of(const std::string& rest, const char* key) {
         const tk::Obj info = in->call({"grid", "info", path(rest)});
@@ -141,9 +141,9 @@ TEST_F(PanelTest, GroupTablesSideBySideFrom1240PixelsStackedBelow) {
 TEST_F(PanelTest, FishingWaitsWhileAutoSkillCountsDown) {
     SkillPanel& t = tab();
     t.start_at = 5.0;
-    app->fishing->start();
-    EXPECT_EQ(app->status.get(), "ปิดโหมดสกิลอัตโนมัติก่อน (Ctrl+F9) จึงเริ่มตกปลาได้");
-    EXPECT_EQ(app->fishing->state().start_at, 0);
+    app->fishing->run().start();
+    EXPECT_EQ(app->fishing->status.get(), "ปิดโหมดสกิลอัตโนมัติก่อน (Ctrl+F9) จึงเริ่มตกปลาได้");
+    EXPECT_EQ(app->fishing->run().state().start_at, 0);
 }
 
 TEST_F(PanelTest, ClosingTheWindowClosesTheTab) {
@@ -165,7 +165,7 @@ TEST_F(PanelTest, ScreenshotsInBothLooks) {
     std::filesystem::create_directories(out);
     for (const char* look : {"light", "dark"}) {
         core::write_file_atomic(dir / "ui-theme.json", std::string("{\"mode\": \"") + look + "\"}");
-        bot::App& a = make();
+        main_window::App& a = make();
         ASSERT_EQ(a.theme->mode(), look);
         in->call({"wm", "geometry", a.root.path(), "1250x1060+0+0"});
         in->call({"raise", a.root.path()});

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bot/game_input.h"
 #include "core/files.h"
+#include "fishing/game_input.h"
 #include "skill_bar.h"
 #include "skill_ctrl/counter_picture.h"
 #include "skill_macro/run_text.h"
@@ -758,8 +758,8 @@ TEST_F(RunTest, ReleaseAllTriesEveryReleaseAndRaisesTheLastError) {
     try {
         t().release_all();
         ADD_FAILURE() << "no error";
-    } catch (const bot::InputRefused& e) {
-        EXPECT_STREQ(e.what(), bot::MOUSE_REFUSED);
+    } catch (const feature::InputRefused& e) {
+        EXPECT_STREQ(e.what(), feature::MOUSE_REFUSED);
     }
     os.accept_all();
     os.clear_events();

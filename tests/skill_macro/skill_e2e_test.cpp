@@ -13,10 +13,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "bot/app.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/json_text.h"
+#include "main_window/app.h"
 #include "platform/platform.h"
 #include "skill_game/game.h"
 #include "skill_macro/counter_picker.h"
@@ -24,9 +24,9 @@
 #include "skill_macro/run_text.h"
 #include "skill_macro/skill_panel.h"
 #include "skill_presets/saved_settings.h"
+#include "test_window/test_window.h"
 #include "tk/fake_dialogs.h"
 #include "tk/testing.h"
-#include "test_window/test_window.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -97,7 +97,7 @@ protected:
     void TearDown() override {
         if (app) {
             try {
-                app->fishing->close();
+                app->fishing->run().close();
             } catch (...) {
             }
             if (app->skill) {
@@ -158,9 +158,9 @@ protected:
         };
         record["rois"] = {{"a", area(l.row_a)}, {"b", area(l.row_b)}};
         core::write_file_atomic(dir / "data" / "skill-macro.json", record.dump());
-        bot::App::Options options;
+        main_window::App::Options options;
         options.root_path = in->unique_name(".skille2e");
-        app = std::make_unique<bot::App>(*os, *in, dialogs, core::system_clock(), dir / "data", options);
+        app = std::make_unique<main_window::App>(*os, *in, dialogs, core::system_clock(), dir / "data", options);
         return *app->skill;
     }
     // The skill game at `s`, its score in the test's folder.
@@ -187,7 +187,7 @@ protected:
     std::unique_ptr<platform::Platform> os;
     tk::FakeDialogs dialogs;
     fs::path dir;
-    std::unique_ptr<bot::App> app;
+    std::unique_ptr<main_window::App> app;
     Window other = 0;
 };
 
@@ -377,7 +377,7 @@ TEST_P(SkillEndToEnd, ACounterSetUpInTheDialogDecidesTheCtrlTaps) {
     ASSERT_TRUE(clear_of(app->root));
 
     // The dialog: the counting mode, then step 1 with the game in front.
-    in->call({app->skill_frame.path() + ".tables.group_b.s1_ctrl", "invoke"});
+    in->call({app->pages[2]->inner().path() + ".tables.group_b.s1_ctrl", "invoke"});
     ASSERT_TRUE(run_until([&] { return tab.dialog && tab.dialog.winfo("viewable").to_bool(); }, 10));
     ASSERT_TRUE(clear_of(tab.dialog));
     const std::string dlg = tab.dialog.path();

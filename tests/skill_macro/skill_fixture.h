@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "bot/game_input.h"
 #include "core/clock.h"
 #include "core/files.h"
+#include "fishing/game_input.h"
 #include "platform/fake/fake_platform.h"
 #include "skill_macro/skill_panel.h"
 #include "tk/fake_dialogs.h"
@@ -62,10 +62,10 @@ protected:
         skill = std::make_unique<skill_macro::SkillPanel>(
             std::move(host), frame, dir,
             [this](int scan, bool down) {
-                if (!os.send_key(scan, down)) throw bot::InputRefused(bot::ITEM_KEY_REFUSED);
+                if (!os.send_key(scan, down)) throw feature::InputRefused(feature::ITEM_KEY_REFUSED);
             },
             [this](bool down) {
-                if (!os.send_left_button(down)) throw bot::InputRefused(bot::MOUSE_REFUSED);
+                if (!os.send_left_button(down)) throw feature::InputRefused(feature::MOUSE_REFUSED);
             });
         EXPECT_TRUE(wait_for([this] { return top.winfo("viewable").to_bool(); }));
         return *skill;

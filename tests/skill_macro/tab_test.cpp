@@ -5,10 +5,10 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "bot/app_fixture.h"
 #include "core/user_error.h"
 #include "food_water/food_panel.h"
 #include "game_window/game_window.h"
+#include "main_window/app_fixture.h"
 #include "skill_bar.h"
 #include "skill_macro/detection.h"
 #include "skill_macro/preview.h"
@@ -246,11 +246,11 @@ TEST_F(TabTest, TheRowPickerStoresItsAreaInTheTab) {
     XInput x;
     ASSERT_TRUE(x);
     SkillPanel& t = tab();
-    app->fishing->start();  // its countdown holds the game as a run does
+    app->fishing->run().start();  // its countdown holds the game as a run does
     t.select(Group::B);
     EXPECT_EQ(t.status.get(), FISHING_BUSY_PICK);
     EXPECT_TRUE(t.countdowns.empty());
-    app->fishing->stop();
+    app->fishing->run().stop();
 
     save_rows(true, false);
     app->food->rois.set(food_water::Kind::food, {0.9, 0.1, 0.05, 0.03});
@@ -285,11 +285,11 @@ TEST_F(TabTest, TheRowPickerStoresItsAreaInTheTab) {
 TEST_F(TabTest, ThePickersCountdownEndDecidesWhetherItOpens) {
     SkillPanel& t = tab();
     t.select(Group::A);
-    app->fishing->start();  // the fake clock never reaches its end
+    app->fishing->run().start();  // the fake clock never reaches its end
     ASSERT_TRUE(waits_done());
     EXPECT_TRUE(t.pickers.empty());
     EXPECT_EQ(t.status.get(), pick_countdown_text(Group::A));
-    app->fishing->stop();
+    app->fishing->run().stop();
 
     t.select(Group::A);
     os.set_foreground(OURS);

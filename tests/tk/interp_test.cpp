@@ -206,7 +206,7 @@ TEST_F(TkTest, ACancelledOrDroppedTimerNeverRuns) {
 }
 
 TEST_F(TkTest, ATimerRearmsItselfAndMayDestroyItsOwner) {
-    // The fishing loop's shape: each run arms the next through the same handle.
+    // The fishing run's shape: each round arms the next through the same handle.
     struct Loop {
         tk::Interp& in;
         tk::Timer job;

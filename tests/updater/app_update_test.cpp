@@ -2,13 +2,13 @@
 // loop running, and a successful install ends the main window for the new version.
 #include <gtest/gtest.h>
 
-#include "bot/app_fixture.h"
-#include "bot/game_input.h"
-#include "food_water/food_panel.h"
-#include "skill_macro/skill_panel.h"
 #include "data_folder/crash_log.h"
 #include "data_folder/end_line.h"
+#include "fishing/game_input.h"
+#include "food_water/food_panel.h"
+#include "main_window/app_fixture.h"
 #include "release_fixture.h"
+#include "skill_macro/skill_panel.h"
 #include "updater/update_window.h"
 
 namespace {
@@ -20,7 +20,7 @@ protected:
         https.body = keys.envelope(core::dump(release_fixture::manifest_for(version, archive)));
     }
 
-    bot::App& build() {
+    main_window::App& build() {
         auto setup = std::make_shared<updater::Setup>(updater::Setup{
             https, os, "https://127.0.0.1:9",
             [this](const char* name) -> std::optional<std::string> {
@@ -36,7 +36,7 @@ protected:
             end_line.switching(starting);
         };
         options.root_path = "." + in->unique_name("app");
-        app = std::make_unique<bot::App>(os, *in, dialogs, clock, dir, options);
+        app = std::make_unique<main_window::App>(os, *in, dialogs, clock, dir, options);
         EXPECT_TRUE(wait_for([this] { return app->root.winfo("viewable").to_bool(); }));
         return *app;
     }
@@ -44,7 +44,7 @@ protected:
     release_fixture::KeyPair keys;
     release_fixture::MemoryHttps https;
     std::string archive;
-    bot::App::Options options;
+    main_window::App::Options options;
     std::vector<bool> switches;
     data_folder::EndLine end_line;
 };
@@ -57,7 +57,7 @@ std::size_t count(const std::string& text, const std::string& part) {
 
 TEST_F(UpdateButton, HoldsOffFishingWhileTheDialogIsOpenAndClearsTheFlagAfter) {
     serve("3.4.2");
-    bot::App& a = build();
+    main_window::App& a = build();
     bool seen_updating = false;
     tk::Timer later = in->after(50, [&] {
         seen_updating = a.updating;
@@ -77,10 +77,10 @@ TEST_F(UpdateButton, HoldsOffFishingWhileTheDialogIsOpenAndClearsTheFlagAfter) {
 // feature stops, the refusal goes on to the error handler, and the dialog does not open.
 TEST_F(UpdateButton, ARefusedKeyUpStillStopsEveryFeature) {
     serve("3.4.2");
-    bot::App& a = build();
+    main_window::App& a = build();
     os.add_window(7, 4242, {0, 0, 1920, 1080});
     fish_on(a);
-    a.fishing->direction(bot::SCAN_D);
+    a.fishing->run().direction(fishing::SCAN_D);
     a.item_key(47, true);
     a.food->running = true;
     a.food->held = 47;
@@ -89,8 +89,8 @@ TEST_F(UpdateButton, ARefusedKeyUpStillStopsEveryFeature) {
     a.skill->key_down = 16;
     os.refuse_scan(47);
 
-    EXPECT_THROW(a.update_app(), bot::InputRefused);
-    EXPECT_FALSE(a.fishing->state().running);
+    EXPECT_THROW(a.update_app(), feature::InputRefused);
+    EXPECT_FALSE(a.fishing->run().state().running);
     EXPECT_FALSE(a.food->state().running);
     EXPECT_FALSE(a.skill->state().running);
     EXPECT_EQ(os.held_keys(), (std::set<int>{47}));
@@ -101,7 +101,7 @@ TEST_F(UpdateButton, ARefusedKeyUpStillStopsEveryFeature) {
 
 TEST_F(UpdateButton, ASuccessfulInstallEndsTheMainWindowAfterTellingTheProgram) {
     serve("3.4.3");
-    bot::App& a = build();
+    main_window::App& a = build();
     tk::Timer later = in->after(50, [&] {
         ASSERT_TRUE(wait_for([&] { return !a.update_dialog->busy(); }));
         https.body = archive;
