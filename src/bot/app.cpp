@@ -158,9 +158,13 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
 
     // 13. The food/water tab.
     food = std::make_shared<food_water::FoodPanel>(
-        food_water::FoodHost{root, user, clock, dpi_ok, [this] { return fishing->active(); },
-                             [this] { return updating; },
-                             [this](const core::Area& a) { return skill && skill->overlaps(a); }},
+        food_water::FoodHost{.root = root,
+                             .user = user,
+                             .clock = clock,
+                             .dpi_ok = dpi_ok,
+                             .fishing_active = [this] { return fishing->active(); },
+                             .updating = [this] { return updating; },
+                             .overlaps_skill = [this](const core::Area& a) { return skill && skill->overlaps(a); }},
         food_frame, data_dir, [this](int scan, bool down) { item_key(scan, down); },
         [this](const platform::Rect& client) { return food_rail_probe(user, client); },
         [] { return food_water::open_percent_reader(); });
