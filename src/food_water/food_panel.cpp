@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app_theme/width_layout.h"
+#include "core/attempts.h"
 #include "core/files.h"
 #include "core/rounding.h"
 #include "core/user_error.h"
@@ -34,16 +35,6 @@ constexpr const char* HINT_TEXT =
 int at(Kind k) { return k == Kind::food ? 0 : 1; }
 
 tk::Obj pad(int before, int after) { return tk::Obj::list({before, after}); }
-
-std::string message_of(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return x.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 // Box sizes the reader is made for, in screen pixels.
 bool box_size_ok(int w, int h) { return w >= 12 && w <= 300 && h >= 8 && h <= 100; }
@@ -209,10 +200,15 @@ void FoodPanel::stop() {
     start_at = 0;
     ++generation;
     paused_at.reset();
-    release_all();
+    std::optional<std::string> refused;
+    try {
+        release_all();
+    } catch (...) {
+        refused = core::message_of(std::current_exception());
+    }
     control.pending.reset();
     for (Kind k : KINDS) control.history[k].clear();
-    status.set(STOPPED_TEXT);
+    status.set(refused ? FAILURE_PREFIX + *refused : std::string(STOPPED_TEXT));
 }
 
 void FoodPanel::pause(double now) {
@@ -265,12 +261,8 @@ void FoodPanel::tick() {
     try {
         run_tick(host_.clock.monotonic());
     } catch (...) {
-        const std::string message = message_of(std::current_exception());
-        try {
-            stop();
-        } catch (...) {
-            // The held key is tried again by the next tick.
-        }
+        const std::string message = core::message_of(std::current_exception());
+        stop();
         status.set(FAILURE_PREFIX + message);
     }
     tick_timer_ = in_.after(TICK_MS, [this] { tick(); });
@@ -301,7 +293,8 @@ void FoodPanel::run_tick(double now) {
     if (running) {
         if (!user.window_exists(*target)) {
             stop();
-            status.set(GAME_CLOSED_TEXT);
+            // A key still held means its key-up was refused: that report stays on screen.
+            if (!held) status.set(GAME_CLOSED_TEXT);
         } else if (user.window_minimised(*target) || front != *target) {
             pause(now);
         } else {
@@ -335,13 +328,13 @@ void FoodPanel::handle(const ReadResult& r, double now) {
         show(read);
     }
     const Settings s = settings();
-    const bool fishing = host_.fishing_busy && host_.fishing_busy();
+    const bool fishing = host_.fishing_active && host_.fishing_active();
     const bool updating = host_.updating && host_.updating();
     const bool blocked = r.rail_visible || fishing || updating;
     const Consumption::Decision d = control.sample(values, now, s.limits, blocked);
     if (d.message.rfind("STOP:", 0) == 0) {
         stop();
-        status.set(d.message);
+        if (!held) status.set(d.message);
         return;
     }
     status.set(preview.get() ? READ_ONLY_PREFIX + d.message : d.message);
@@ -448,18 +441,20 @@ std::vector<tk::Widget> FoodPanel::pickers() const {
 }
 
 void FoodPanel::select(Kind kind) {
-    if (host_.fishing_busy && host_.fishing_busy()) {
+    if (host_.fishing_active && host_.fishing_active()) {
         status.set(PICK_WHILE_FISHING_TEXT);
         return;
     }
     stop();
+    // A refused key-up: its report stays, and no picker opens over a key that is still down.
+    if (held) return;
     status.set(PICK_COUNTDOWN_TEXT);
     std::erase_if(pick_timers_, [](const tk::Timer& t) { return !t.pending(); });
     pick_timers_.push_back(in_.after(PICK_DELAY_MS, [this, kind] { pick(kind); }));
 }
 
 void FoodPanel::pick(Kind kind) {
-    if (closed || (host_.fishing_busy && host_.fishing_busy())) return;
+    if (closed || (host_.fishing_active && host_.fishing_active())) return;
     // Pickers that closed earlier go now: none of their handlers is running.
     std::erase_if(pickers_, [](const std::unique_ptr<game_window::AreaPicker>& p) { return !p->open(); });
     try {

@@ -62,8 +62,8 @@ struct FoodHost {
     platform::Platform& user;
     const core::Clock& clock;  // read by the worker thread too: must be safe for that
     bool dpi_ok = true;
-    std::function<bool()> fishing_busy;  // fishing runs or counts down
-    std::function<bool()> updating;      // the update window is open
+    std::function<bool()> fishing_active;  // fishing runs or counts down: no item use, no area pick
+    std::function<bool()> updating;        // the update window is open
     // Whether an area touches one of the Auto Skill tab's areas; empty while there is no such tab.
     std::function<bool(const core::Area&)> overlaps_skill;
 };
@@ -87,22 +87,26 @@ public:
 
     // --- the face every feature answers ---
     // Starts the 3 s countdown, or stops when running, paused or counting down. A refused start
-    // shows its reason; only a refused key-up of the stop raises.
+    // shows its reason and changes nothing else. Never raises.
     void start() override;
-    // Ends the run in any state; throws the key sender's error when the held key's key-up is
-    // refused (the key then stays held and the tick retries).
+    // Ends the run in any state and lets go of the held item key. Never raises: a refused
+    // key-up shows as FAILURE_PREFIX + the sender's text instead of STOPPED_TEXT, and the key
+    // stays held, so the tick's retry, release_all and the call at exit send it again.
     void stop() override;
     // The timer's round.
     void tick() override;
-    // Lets go of the held item key; throws the key sender's error when it is refused.
+    // Tries to let go of every key the tab holds (each tried even after a refusal; a refused one
+    // stays held), then raises the first refusal, the key sender's error, once all were tried.
+    // The tab holds one key at most: its item key.
     void release_all() override;
-    // Stops for good and ends the tick.
+    // Stops for good and ends the tick; never raises (a key still held goes at exit).
     void close() override;
     feature::FeatureState state() const override;
     // The two number boxes by kind name ("food", "water"), those that are picked.
     core::AreaMap areas() const;
 
     // --- run control ---
+    // Raises like release_all when the held key's key-up is refused; the tick then stops.
     void pause(double now);
     void resume(double now);
     // While an item key is held, or for 15 s after an item use.

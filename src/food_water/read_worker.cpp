@@ -1,5 +1,7 @@
 #include "food_water/read_worker.h"
 
+#include "core/attempts.h"
+
 namespace food_water {
 
 ReadWorker::ReadWorker(WorkerAccess access) : access_(std::move(access)) {
@@ -52,11 +54,9 @@ ReadResult ReadWorker::run(const ReadJob& job) {
         if (access_.foreground() != job.hwnd) throw FocusChanged();
     } catch (const FocusChanged&) {
         failed(FOCUS_CHANGED);
-    } catch (const std::exception& e) {
-        failed(e.what());
     } catch (...) {
         // Whatever it was, the tick must hear of it, or its read would stay in flight.
-        failed("unknown error");
+        failed(core::message_of(std::current_exception()));
     }
     return r;
 }

@@ -150,9 +150,13 @@ void App::build_fishing() {
 
 void App::build_food() {
     food = std::make_shared<food_water::FoodPanel>(
-        food_water::FoodHost{root, user, clock, dpi_ok, [this] { return fishing->run().active(); },
-                             [this] { return updating; },
-                             [this](const core::Area& a) { return skill && skill->overlaps(a); }},
+        food_water::FoodHost{.root = root,
+                             .user = user,
+                             .clock = clock,
+                             .dpi_ok = dpi_ok,
+                             .fishing_active = [this] { return fishing->run().active(); },
+                             .updating = [this] { return updating; },
+                             .overlaps_skill = [this](const core::Area& a) { return skill && skill->overlaps(a); }},
         pages[1]->inner(), data_dir, [this](int scan, bool down) { item_key(scan, down); },
         [this](const platform::Rect& client) { return fishing::food_rail_probe(user, client); },
         [] { return food_water::open_percent_reader(); });

@@ -452,6 +452,88 @@ TEST_F(PanelTest, ARefusedKeyStopsTheRunAndEveryKeyIsLetGoOnceAccepted) {
     EXPECT_TRUE(keys().back().accepted);
 }
 
+// Every way a run is stopped, with the item key down and its key-up refused: the stop is done
+// in full and says so, the key stays marked as held, and it goes up once the system takes it
+// (the tick tries again; after close, the release at exit).
+TEST_F(PanelTest, AStopWhoseKeyUpIsRefusedStopsInFullAndKeepsTheKeyForTheRetry) {
+    const std::string refused = std::string(FAILURE_PREFIX) + "Windows ปฏิเสธการกดไอเท็ม";
+    auto invoke = [](const std::string& widget) {
+        return [widget](PanelTest& t) { t.in->call({t.panel->body.path() + widget, "invoke"}); };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(PanelTest&)> stop;
+        bool closed = false;
+    };
+    const Case cases[] = {
+        {"stop()", [](PanelTest& t) { t.panel->stop(); }},
+        {"the stop button", invoke(".setup.buttons.stop")},
+        {"the start button", invoke(".setup.buttons.start")},
+        {"the read-only box", invoke(".setup.preview")},
+        {"F11",
+         [](PanelTest& t) {
+             t.os.set_key(platform::VirtualKey::F11, true);
+             ASSERT_TRUE(t.wait_for([&] { return !t.panel->running; }));
+             t.os.set_key(platform::VirtualKey::F11, false);
+         }},
+        {"the game window closed",
+         [](PanelTest& t) {
+             t.os.close_window(GAME);
+             ASSERT_TRUE(t.wait_for([&] { return !t.panel->running; }));
+         }},
+        {"a number-area pick", [](PanelTest& t) { t.panel->select(Kind::food); }},
+        {"close()", [](PanelTest& t) { t.panel->close(); }, true},
+    };
+    for (const Case& c : cases) {
+        write_both_areas();
+        FoodPanel& p = make();
+        os.window(GAME).exists = true;
+        os.accept_all();
+        failures.clear();
+        run_game();
+        // The item key went down a moment ago; its hold is not over yet.
+        ASSERT_TRUE(os.send_key(47, true));
+        p.held = 47;
+        p.release_at = clock.monotonic() + 0.1;
+        p.control.pending = Consumption::Pending{Kind::food, 30, clock.monotonic() + 15};
+        os.clear_events();
+        os.refuse_scan(47);
+        const int generation = p.generation;
+
+        EXPECT_NO_THROW(c.stop(*this)) << c.name;
+        EXPECT_TRUE(failures.empty()) << c.name << ": " << (failures.empty() ? "" : failures[0]);
+        EXPECT_FALSE(p.running) << c.name;
+        EXPECT_EQ(p.start_at, 0.0) << c.name;
+        EXPECT_GT(p.generation, generation) << c.name;
+        EXPECT_FALSE(p.control.pending) << c.name;
+        EXPECT_EQ(p.status.get(), refused) << c.name;
+        EXPECT_EQ(p.held, 47) << c.name;
+        EXPECT_TRUE(os.held(47)) << c.name;
+        EXPECT_TRUE(p.blocks_fishing()) << c.name;
+        EXPECT_EQ(p.closed, c.closed) << c.name;
+        ASSERT_FALSE(keys().empty()) << c.name;
+        EXPECT_EQ(keys().back(), (Event{Event::Key, 47, false, false})) << c.name;
+
+        if (c.closed) {
+            // No tick any more: the release at exit raises the refusal until the system takes it.
+            EXPECT_THROW(p.release_all(), core::UserError) << c.name;
+            EXPECT_EQ(p.held, 47) << c.name;
+            os.accept_all();
+            EXPECT_NO_THROW(p.release_all()) << c.name;
+            EXPECT_FALSE(p.held) << c.name;
+        } else {
+            os.accept_all();
+            clock.advance(0.1);
+            EXPECT_TRUE(wait_for([&] { return !p.held; })) << c.name;
+        }
+        EXPECT_FALSE(os.held(47)) << c.name;
+        EXPECT_EQ(keys().back(), (Event{Event::Key, 47, false, true})) << c.name;
+        EXPECT_TRUE(failures.empty()) << c.name;
+        panel.reset();
+        top.destroy();
+    }
+}
+
 TEST_F(PanelTest, CloseStopsForGoodAndEndsTheTick) {
     write_both_areas();
     FoodPanel& p = make();

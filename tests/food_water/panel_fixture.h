@@ -138,8 +138,13 @@ public:
         top = tk::Widget(*in, "." + in->unique_name("food"));
         in->call({"toplevel", top.path()});
         in->call({"wm", "geometry", top.path(), "1000x700"});
-        FoodHost host{top, os, clock, true, [this] { return fishing; }, [this] { return updating; },
-                      [this](const core::Area&) { return skill_overlap; }};
+        FoodHost host{.root = top,
+                      .user = os,
+                      .clock = clock,
+                      .dpi_ok = true,
+                      .fishing_active = [this] { return fishing; },
+                      .updating = [this] { return updating; },
+                      .overlaps_skill = [this](const core::Area&) { return skill_overlap; }};
         panel = std::make_unique<FoodPanel>(
             host, top, dir,
             [this](int scan, bool down) {
