@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app_version/version.h"
+#include "core/attempts.h"
 #include "core/base64.h"
 #include "core/rounding.h"
 #include "core/utf8.h"
@@ -229,10 +230,8 @@ void Recorder::work(std::shared_ptr<Shared> shared) {
             if (id == answer.end() || !id->is_string()) throw std::runtime_error(NO_ID_TEXT);
             const std::u32string points = core::decode_utf8(id->get<std::string>());
             shared->messages.try_put(SENT_TEXT + core::encode_utf8(points.substr(0, 8)));
-        } catch (const std::exception& e) {
-            shared->messages.try_put(FAILED_TEXT + std::string(e.what()));
         } catch (...) {
-            shared->messages.try_put(FAILED_TEXT + std::string("unknown error"));
+            shared->messages.try_put(FAILED_TEXT + core::message_of(std::current_exception()));
         }
     }
 }

@@ -7,7 +7,9 @@
 
 namespace main_window {
 
-status_overlay::Host overlay_host(App& app) { return {app.root, app.user, app.clock, app.dpi_ok}; }
+status_overlay::Host overlay_host(App& app) {
+    return {.root = app.root, .os = app.user, .clock = app.clock, .dpi_aware = app.dpi_ok};
+}
 
 status_overlay::FishingTab fishing_view(App& app) {
     status_overlay::FishingTab tab;
