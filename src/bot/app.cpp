@@ -149,7 +149,7 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
     fishing = std::make_unique<FishingRun>(
         FishingHost{root, user, clock, dpi_ok, {screen_w, screen_h}, [this] { return choices(); },
                     [this] { return updating; }, [this] { return skill && skill->blocks_fishing(); },
-                    [this] { return food && food->blocks_fishing(); }, [this] { return skill && skill->ctrl_busy(); },
+                    [this] { return food && food->blocks_fishing(); }, [this] { return skill && skill->holds_ctrl(); },
                     [this] { return preview_visible(); }, [this](const std::string& text) { status.set(text); },
                     [this](const std::string& text) { diagnostic_status.set(text); },
                     [this](const cv::Mat& picture) { show_preview(picture); },
@@ -167,9 +167,14 @@ App::App(platform::Platform& os, tk::Interp& interp, tk::Dialogs& dialog_boxes, 
 
     // 14. The Auto Skill tab; its failure is the window's failure.
     skill = std::make_shared<skill_macro::SkillPanel>(
-        skill_macro::SkillHost{root, user, dialogs, clock, dpi_ok, [this] { return fishing->active(); },
-                               [this] { return food && food->held.has_value(); },
-                               [this] { return food_side(food.get()); }},
+        skill_macro::SkillHost{.root = root,
+                               .user = user,
+                               .dialogs = dialogs,
+                               .clock = clock,
+                               .dpi_ok = dpi_ok,
+                               .fishing_active = [this] { return fishing->active(); },
+                               .food_holds_key = [this] { return food && food->held.has_value(); },
+                               .food_side = [this] { return food_side(food.get()); }},
         skill_frame, data_dir, [this](int scan, bool down) { item_key(scan, down); },
         [this](bool down) { mouse_left(down); });
 

@@ -113,11 +113,11 @@ TEST_F(TabTest, TheFoodWaterTabsAreasAndKeys) {
 TEST_F(TabTest, TheFoodWaterTabsHeldItemKey) {
     SkillPanel& t = tab();
     ASSERT_TRUE(app->food);
-    EXPECT_FALSE(t.food_busy());
+    EXPECT_FALSE(t.food_holds_key());
     app->food->held = 47;
-    EXPECT_TRUE(t.food_busy());
+    EXPECT_TRUE(t.food_holds_key());
     app->food->held.reset();
-    EXPECT_FALSE(t.food_busy());
+    EXPECT_FALSE(t.food_holds_key());
 }
 
 TEST_F(TabTest, TheDetectionTestWaitsThenShowsTheDrawnBar) {
