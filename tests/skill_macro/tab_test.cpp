@@ -13,13 +13,14 @@
 #include "skill_macro/detection.h"
 #include "skill_macro/preview.h"
 #include "skill_macro/skill_panel.h"
-#include "xtest.h"
+#include "test_window/xtest.h"
 
 namespace {
 
 using skill_bar::Tile;
 using skill_core::Group;
 using skill_core::Slot;
+using test_window::XInput;
 using namespace skill_macro;
 
 constexpr platform::WindowId GAME = 7;
