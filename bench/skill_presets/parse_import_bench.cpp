@@ -5,18 +5,16 @@
 
 namespace {
 
-bool any_area(const core::Json& roi) { return roi.is_array() && roi.size() == 4; }
-
 std::string typical() {
     const core::Json item = core::Json::parse(R"({"name": "ฟาร์ม", "data": {"slots": {"Q": [1, true], "R": [2, false],
         "1": [3, false]}, "extra": {"Q": {"ctrl": {"mode": "count", "roi": [0.1, 0.1, 0.1, 0.05],
         "ref": {"h": 5, "w": 5, "bits": "gggggA=="}}}, "R": {"every_s": 30}}}})");
-    return skill_presets::export_text(item, any_area, "3.4.2");
+    return skill_presets::export_text(item, "3.4.2");
 }
 
 void BM_ParseTypical(benchmark::State& state) {
     const std::string text = typical();
-    for (auto _ : state) benchmark::DoNotOptimize(skill_presets::parse_import(text, any_area));
+    for (auto _ : state) benchmark::DoNotOptimize(skill_presets::parse_import(text));
 }
 BENCHMARK(BM_ParseTypical);
 
@@ -29,7 +27,7 @@ void BM_ParseAtSizeLimit(benchmark::State& state) {
     many += R"(], "pad": [)";
     while (many.size() + 10 < skill_presets::MAX_FILE_BYTES) many += "[1, 2.5],";
     many += "0]}";
-    for (auto _ : state) benchmark::DoNotOptimize(skill_presets::parse_import(many, any_area));
+    for (auto _ : state) benchmark::DoNotOptimize(skill_presets::parse_import(many));
 }
 BENCHMARK(BM_ParseAtSizeLimit);
 

@@ -137,7 +137,7 @@ void App::build_fishing() {
             .updating = [this] { return updating; },
             .skill_blocks_fishing = [this] { return skill && skill->blocks_fishing(); },
             .food_blocks_fishing = [this] { return food && food->blocks_fishing(); },
-            .skill_holds_ctrl = [this] { return skill && skill->ctrl_busy(); },
+            .skill_holds_ctrl = [this] { return skill && skill->holds_ctrl(); },
         },
         pages[0]->inner(), data_dir,
         fishing::TabWindow{
@@ -164,9 +164,14 @@ void App::build_food() {
 
 void App::build_skill() {
     skill = std::make_shared<skill_macro::SkillPanel>(
-        skill_macro::SkillHost{root, user, dialogs, clock, dpi_ok, [this] { return fishing->run().active(); },
-                               [this] { return food && food->held.has_value(); },
-                               [this] { return food_side(food.get()); }},
+        skill_macro::SkillHost{.root = root,
+                               .user = user,
+                               .dialogs = dialogs,
+                               .clock = clock,
+                               .dpi_ok = dpi_ok,
+                               .fishing_active = [this] { return fishing->run().active(); },
+                               .food_holds_key = [this] { return food && food->held.has_value(); },
+                               .food_side = [this] { return food_side(food.get()); }},
         pages[2]->inner(), data_dir, [this](int scan, bool down) { item_key(scan, down); },
         [this](bool down) { mouse_left(down); });
 }

@@ -45,7 +45,7 @@ std::optional<CtrlMode> mode_from_text(std::string_view label) {
     return std::nullopt;
 }
 
-std::optional<CtrlSetting> valid_ctrl(const core::Json& cfg, const ValidRoi& valid_roi) {
+std::optional<CtrlSetting> valid_ctrl(const core::Json& cfg) {
     if (!cfg.is_object()) return std::nullopt;
     auto mode_it = cfg.find("mode");
     if (mode_it == cfg.end() || !mode_it->is_string()) return std::nullopt;
@@ -74,7 +74,7 @@ std::optional<CtrlSetting> valid_ctrl(const core::Json& cfg, const ValidRoi& val
     out.mode = *mode;
     out.times = static_cast<int>(times);
     out.delay = delay;
-    if (auto it = cfg.find("roi"); it != cfg.end() && !it->is_null() && valid_roi && valid_roi(*it)) {
+    if (auto it = cfg.find("roi"); it != cfg.end() && skill_core::valid_roi(*it)) {
         out.roi = roi_numbers(*it);
     }
     if (auto it = cfg.find("ref"); it != cfg.end()) {

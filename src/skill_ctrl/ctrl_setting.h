@@ -3,7 +3,6 @@
 // and what the taps wait for; the one check every stored setting enters through, and the
 // short text of the slot's Left Ctrl button.
 #include <array>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,13 +63,11 @@ struct CtrlSetting {
 
 inline const CtrlSetting CTRL_DEFAULT{};
 
-// The caller's area check: true for an acceptable [left, top, width, height] value.
-using ValidRoi = std::function<bool(const core::Json&)>;
-
 // A stored setting checked and completed, or none when it is unusable (bad mode, or times
-// or delay out of range or unconvertible). An area or reference that fails its check is
-// dropped alone; a reference is rebuilt with its own members only. Never throws.
-std::optional<CtrlSetting> valid_ctrl(const core::Json& cfg, const ValidRoi& valid_roi);
+// or delay out of range or unconvertible). An area that is not skill_core::valid_roi, or a
+// reference that fails its check, is dropped alone; a reference is rebuilt with its own
+// members only. Never throws.
+std::optional<CtrlSetting> valid_ctrl(const core::Json& cfg);
 
 // {"mode", "times", "delay", "roi", "ref", "kind"}, in this order.
 core::Json to_json(const CtrlSetting& cfg);

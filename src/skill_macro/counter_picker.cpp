@@ -53,7 +53,7 @@ std::unique_ptr<CounterPicker> open_counter_picker(tk::Widget parent, platform::
 // --- the tab's side ---
 
 std::optional<std::string> SkillPanel::counter_problem(Slot slot, const core::Area& roi, int width, int height) const {
-    const std::optional<FoodSide> food = food_side();
+    const std::optional<FoodSide> food = host.food_side();
     CounterNeighbours around;
     around.food = food ? &*food : nullptr;
     for (const auto& [group, area] : rois) around.rows.push_back(area);
@@ -63,7 +63,7 @@ std::optional<std::string> SkillPanel::counter_problem(Slot slot, const core::Ar
 }
 
 void SkillPanel::pick_counter(Slot slot) {
-    if (host.fishing_busy() || running || start_at != 0) {
+    if (host.fishing_active() || running || start_at != 0) {
         dialog_msg.set(COUNTER_PICK_BUSY);
         return;
     }
@@ -73,7 +73,7 @@ void SkillPanel::pick_counter(Slot slot) {
 
 void SkillPanel::pick_region(Slot slot) {
     // A run that started during the countdown owns the game now.
-    if (closed || host.fishing_busy() || running || start_at != 0) return;
+    if (closed || host.fishing_active() || running || start_at != 0) return;
     std::erase_if(counter_pickers, [](const std::unique_ptr<CounterPicker>& p) { return !p->open(); });
     try {
         CounterPicker::Hooks hooks;
@@ -92,8 +92,8 @@ void SkillPanel::pick_region(Slot slot) {
         std::vector<core::Area> rows;
         for (const auto& [group, area] : rois) rows.push_back(area);
         const std::vector<core::Area> food = food_rois();
-        counter_pickers.push_back(
-            open_counter_picker(root, user, host.dpi_ok, slot, summon_slot(slot), food, rows, std::move(hooks)));
+        counter_pickers.push_back(open_counter_picker(host.root, host.user, host.dpi_ok, slot, summon_slot(slot), food,
+                                                      rows, std::move(hooks)));
     } catch (const std::exception& e) {
         dialog_msg.set(e.what());
     }

@@ -48,8 +48,8 @@ cv::Mat SkillPanel::grab_counter(Slot slot) const {
     // A defaults reset may have taken the area during a countdown.
     if (it == ctrl_rois.end()) throw core::UserError(NEED_AREA);
     const platform::Box box = counter_box(client_rect(target), it->second);
-    cv::Mat image = user.grab(box);
-    if (user.foreground_window() != target.value_or(platform::NO_WINDOW)) throw Away();
+    cv::Mat image = host.user.grab(box);
+    if (host.user.foreground_window() != target.value_or(platform::NO_WINDOW)) throw Away();
     return image;
 }
 

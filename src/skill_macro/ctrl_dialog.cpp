@@ -86,13 +86,13 @@ void SkillPanel::open_ctrl(Slot slot) {
 void SkillPanel::wait_then(int ms, std::function<void()> fn) {
     std::erase_if(ctrl_countdowns, [](const tk::Timer& t) { return !t.pending(); });
     // Nothing cancels a countdown: two presses read twice.
-    ctrl_countdowns.push_back(in.after(ms, std::move(fn)));
+    ctrl_countdowns.push_back(host.root.interp().after(ms, std::move(fn)));
 }
 
 // --- the dialog ---
 
-CtrlDialog::CtrlDialog(SkillPanel& tab, Slot slot) : mode_text(tab.in, ""), tab_(tab), slot_(slot) {
-    window = tab_.root.make("toplevel", "");
+CtrlDialog::CtrlDialog(SkillPanel& tab, Slot slot) : mode_text(tab.host.root.interp(), ""), tab_(tab), slot_(slot) {
+    window = tab_.host.root.make("toplevel", "");
     tab_.dialog = window;
     try {
         build();
@@ -105,21 +105,21 @@ CtrlDialog::CtrlDialog(SkillPanel& tab, Slot slot) : mode_text(tab.in, ""), tab_
 }
 
 tk::Obj CtrlDialog::command(void (CtrlDialog::*fn)(), const char* what) {
-    handlers_.push_back(tab_.in.command([this, fn] { (this->*fn)(); }, what));
+    handlers_.push_back(tab_.host.root.interp().command([this, fn] { (this->*fn)(); }, what));
     return handlers_.back().script();
 }
 
 tk::Obj CtrlDialog::call_out(void (SkillPanel::*fn)(Slot), const char* what) {
-    handlers_.push_back(tab_.in.command([this, fn] { (tab_.*fn)(slot_); }, what));
+    handlers_.push_back(tab_.host.root.interp().command([this, fn] { (tab_.*fn)(slot_); }, what));
     return handlers_.back().script();
 }
 
 void CtrlDialog::build() {
-    tk::Interp& in = tab_.in;
+    tk::Interp& in = tab_.host.root.interp();
     const std::string s = slot_text(slot_);
     const std::string& top = window.path();
     in.call({"wm", "title", top, "Left Ctrl ของสกิล " + s});
-    in.call({"wm", "transient", top, tab_.root.path()});
+    in.call({"wm", "transient", top, tab_.host.root.path()});
     in.call({"wm", "resizable", top, 0, 0});
     tab_.dialog_msg.set("");
 
@@ -136,7 +136,26 @@ void CtrlDialog::build() {
             .pack({"-anchor", "w", "-padx", 14});
     }
 
-    // After a fixed time.
+    const tk::Widget after = build_after();
+    const tk::Widget count = build_count();
+    const tk::Widget summon = build_summon();
+    frames = {{CtrlMode::After, after}, {CtrlMode::Count, count}, {CtrlMode::Summon, summon}};
+    build_chain();
+
+    message = window.make("ttk::label", "message",
+                          {"-textvariable", tab_.dialog_msg.name(), "-wraplength", 420, "-justify", "left"});
+    message.pack({"-anchor", "w", "-padx", 10, "-pady", 3});
+
+    sync_modes();
+    show_mode();
+    show_chain();
+
+    window.make("ttk::button", "ok", {"-text", "ตกลง", "-command", command(&CtrlDialog::done, "left ctrl done")})
+        .pack({"-pady", 6});
+    in.call({"wm", "protocol", top, "WM_DELETE_WINDOW", command(&CtrlDialog::done, "left ctrl close")});
+}
+
+tk::Widget CtrlDialog::build_after() {
     tk::Widget after = window.make("ttk::labelframe", "after", {"-text", "หลังใช้สกิลเสร็จ"});
     tk::Widget r = row(after, "delay");
     label(r, "text", "รอหลังกดสกิลกี่วินาที (เท่ากับเวลาร่ายจนจบ)");
@@ -144,10 +163,12 @@ void CtrlDialog::build() {
     r = row(after, "times");
     label(r, "text", "แล้วกด Ctrl กี่ครั้ง");
     entry(r, "value", tab_.ctrl_times[slot_], 5);
+    return after;
+}
 
-    // When the on-screen counter shows the remembered picture.
+tk::Widget CtrlDialog::build_count() {
     tk::Widget count = window.make("ttk::labelframe", "count", {"-text", "เมื่อตัวนับบนจอเต็ม (เช่น 6/6)"});
-    r = row(count, "pick");
+    tk::Widget r = row(count, "pick");
     label(r, "step", "1. ");
     r.make("ttk::button", "button",
            {"-text", "ลากกรอบครอบตัวนับ", "-command", call_out(&SkillPanel::pick_counter, "left ctrl pick")})
@@ -168,11 +189,13 @@ void CtrlDialog::build() {
     entry(r, "value", tab_.ctrl_times[slot_], 5);
     hint(count, "hint",
          "บอทกด Ctrl เมื่อภาพตัวนับตรงกับที่จำไว้ ไม่ต้องพิมพ์เลขอะไรเลย · ตัวนับกลับไปต่ำกว่าแล้วค่อยกดรอบใหม่");
+    return count;
+}
 
-    // A summoned turret or totem switched to a chosen mode.
+tk::Widget CtrlDialog::build_summon() {
     tk::Widget summon = window.make(
         "ttk::labelframe", "summon", {"-text", "เรียกป้อม / โทเทม (มี UI \"CTRL สลับโหมด\" ขึ้นเมื่อเรียกออกมา)"});
-    r = row(summon, "kind");
+    tk::Widget r = row(summon, "kind");
     label(r, "text", "อาชีพ");
     const tk::Obj kind_changed = command(&CtrlDialog::change_kind, "left ctrl kind");
     for (skill_summon::SummonKind k : skill_summon::KINDS) {
@@ -212,12 +235,12 @@ void CtrlDialog::build() {
     hint(summon, "hint",
          "UI หายนานเกิน 1.5 วินาที = ป้อม/โทเทมแตก รอบหน้าที่เรียกใหม่จะกด Ctrl ให้อีกครั้ง\n"
          "ช่อง \"กด/ค้าง\" ของสกิลนี้ควรเป็นค่าสั้น (เช่น 0.1) เพราะกดค้างจะทำลายป้อม/โทเทม");
+    return summon;
+}
 
-    frames = {{CtrlMode::After, after}, {CtrlMode::Count, count}, {CtrlMode::Summon, summon}};
-
-    // The follow-up.
+void CtrlDialog::build_chain() {
     chain = window.make("ttk::labelframe", "chain", {"-text", "หลังใช้สกิลนี้ (และกด Ctrl เสร็จแล้ว) → กดสกิลต่อ"});
-    r = row(chain, "follow");
+    tk::Widget r = row(chain, "follow");
     label(r, "slot_text", "กดช่อง");
     std::vector<tk::Obj> choices;
     for (const std::string& c : follow_choices(slot_)) choices.emplace_back(c);
@@ -231,18 +254,6 @@ void CtrlDialog::build() {
     hint(chain, "hint",
          "กดทีละครั้ง รอให้ภาพบอกว่าช่องนั้นพร้อมอีกครั้งแล้วค่อยกดครั้งถัดไป จนครบ · ต้องเลือกแถบสกิลของช่องนั้นไว้\n"
          "ถ้าสกิลนี้ใช้ Ctrl จะรอ Ctrl เสร็จก่อน (ป้อม/โทเทมต้องเห็น UI ขึ้นก่อน)");
-
-    message = window.make("ttk::label", "message",
-                          {"-textvariable", tab_.dialog_msg.name(), "-wraplength", 420, "-justify", "left"});
-    message.pack({"-anchor", "w", "-padx", 10, "-pady", 3});
-
-    sync_modes();
-    show_mode();
-    show_chain();
-
-    window.make("ttk::button", "ok", {"-text", "ตกลง", "-command", command(&CtrlDialog::done, "left ctrl done")})
-        .pack({"-pady", 6});
-    in.call({"wm", "protocol", top, "WM_DELETE_WINDOW", command(&CtrlDialog::done, "left ctrl close")});
 }
 
 void CtrlDialog::show_mode() {

@@ -54,7 +54,13 @@ public:
     void done();
 
 private:
+    // The heading and the mode choices, then one frame a Left Ctrl mode (shown only in that
+    // mode), the follow-up, the message line and the button.
     void build();
+    tk::Widget build_after();   // after a fixed time
+    tk::Widget build_count();   // when the on-screen counter shows the remembered picture
+    tk::Widget build_summon();  // a summoned turret or totem switched to a chosen mode
+    void build_chain();
     tk::Obj command(void (CtrlDialog::*fn)(), const char* what);
     tk::Obj call_out(void (SkillPanel::*fn)(skill_core::Slot), const char* what);
 

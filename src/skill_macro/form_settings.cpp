@@ -76,7 +76,8 @@ int order_of(const SlotForm& row, Slot s) {
     return static_cast<int>(*n);
 }
 
-void apply_slot(const Json& data, Slot s, Form& form, CtrlRois& rois, CtrlRefs& refs, const AreaChecks& checks) {
+void apply_slot(const Json& data, Slot s, Form& form, CtrlRois& rois, CtrlRefs& refs,
+                const TouchesFood& touches_food) {
     static const Json EMPTY = Json::object();
     static const Json NONE;
     SlotForm& row = form[s];
@@ -125,13 +126,13 @@ void apply_slot(const Json& data, Slot s, Form& form, CtrlRois& rois, CtrlRefs& 
         if (!taken) row.follow_slot = std::string(FOLLOW_NONE);
     }
 
-    const auto ctrl = skill_ctrl::valid_ctrl(member_or(ex, "ctrl", NONE), checks.valid_roi);
+    const auto ctrl = skill_ctrl::valid_ctrl(member_or(ex, "ctrl", NONE));
     if (!ctrl) return;
     row.ctrl_mode = std::string(skill_ctrl::ctrl_text(ctrl->mode));
     row.ctrl_times = std::to_string(ctrl->times);
     row.ctrl_delay = core::format_real(ctrl->delay);
     row.ctrl_kind = std::string(skill_summon::kind_value(ctrl->kind));
-    if (ctrl->roi && !(checks.overlaps_food && checks.overlaps_food(*ctrl->roi))) {
+    if (ctrl->roi && !(touches_food && touches_food(*ctrl->roi))) {
         rois[s] = *ctrl->roi;
         if (!std::holds_alternative<std::monostate>(ctrl->ref)) {
             refs[s] = ctrl->ref;
@@ -188,12 +189,12 @@ skill_presets::SavedSettings collect(const Form& form, const CtrlStore& store) {
     return out;
 }
 
-void apply_settings(const Json& data, Form& form, CtrlRois& rois, CtrlRefs& refs, const AreaChecks& checks) {
+void apply_settings(const Json& data, Form& form, CtrlRois& rois, CtrlRefs& refs, const TouchesFood& touches_food) {
     // Not a record at all: every slot and the global block fail at their first step.
     if (!data.is_object()) return;
     for (Slot s : SLOTS) {
         try {
-            apply_slot(data, s, form, rois, refs, checks);
+            apply_slot(data, s, form, rois, refs, touches_food);
         } catch (const Unusable&) {
         } catch (const Json::exception&) {  // an element that is not there
         }

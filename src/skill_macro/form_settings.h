@@ -15,11 +15,8 @@ namespace skill_macro {
 // leniently and never refuses. Changes nothing.
 skill_presets::SavedSettings collect(const Form& form, const CtrlStore& store);
 
-// The tab's area checks, as apply_settings needs them.
-struct AreaChecks {
-    std::function<bool(const core::Json&)> valid_roi;
-    std::function<bool(const core::Area&)> overlaps_food;
-};
+// Whether an area touches a food/water area.
+using TouchesFood = std::function<bool(const core::Area&)>;
 
 // Puts a stored record back on the form, taking only what is present, readable and in range.
 // Within a slot, and within the global settings, the first value of the wrong kind or that
@@ -28,7 +25,7 @@ struct AreaChecks {
 // values when their key is missing. A Left Ctrl area that touches a food/water area is
 // dropped with its reference. Never throws for bad data.
 void apply_settings(const core::Json& data, Form& form, CtrlRois& rois, CtrlRefs& refs,
-                    const AreaChecks& checks);
+                    const TouchesFood& touches_food);
 
 // Every setting of the form back to a fresh tab's (the read-only trial switch stays), with no
 // Left Ctrl areas or references.

@@ -57,21 +57,6 @@ void SkillPanel::put_form(const Form& f) const {
     preview.set(f.preview);
 }
 
-double SkillPanel::number(const tk::StringVar& var, const std::string& name, const Bound& low,
-                          const Bound& high) const {
-    return skill_macro::number(var.get(), name, low, high);
-}
-
-double SkillPanel::click_interval() const { return skill_macro::click_interval(form()); }
-double SkillPanel::every_seconds(Slot slot) const { return skill_macro::every_seconds(form(), slot); }
-std::optional<FollowSetting> SkillPanel::follow_cfg(Slot slot) const { return skill_macro::follow_cfg(form(), slot); }
-SlotExtra SkillPanel::slot_extra(Slot slot) const { return skill_macro::slot_extra(form(), ctrl_store(), slot); }
-RunPlan SkillPanel::settings() const { return skill_macro::settings(form(), ctrl_store()); }
-
-skill_ctrl::CtrlSetting SkillPanel::ctrl_cfg(Slot slot, bool strict) const {
-    return skill_macro::ctrl_cfg(form(), ctrl_store(), slot, strict);
-}
-
 void SkillPanel::refresh_ctrl_text(std::optional<Slot> slot) {
     const Form f = form();
     auto one = [&](Slot s) {

@@ -2,6 +2,7 @@
 // commands. Every command that changes a place saves the settings file at once; when that
 // save fails, its reason stays on the status line instead of the command's own text.
 #include "core/user_error.h"
+#include "skill_macro/form_settings.h"
 #include "skill_macro/preset_places.h"
 #include "skill_macro/skill_panel.h"
 
@@ -13,10 +14,8 @@ std::string in_quotes(const std::string& name) { return "\"" + name + "\""; }
 
 }  // namespace
 
-std::vector<std::string> SkillPanel::preset_labels() const { return skill_macro::preset_labels(presets); }
-
 void SkillPanel::refresh_presets() {
-    const std::vector<std::string> labels = preset_labels();
+    const std::vector<std::string> labels = preset_labels(presets);
     std::vector<tk::Obj> values(labels.begin(), labels.end());
     preset_box.configure({"-values", tk::Obj::list(values)});
     preset_pick.set(labels[static_cast<std::size_t>(preset_index)]);
@@ -32,12 +31,14 @@ void SkillPanel::preset_selected() {
     preset_name.set(chosen ? chosen->name : std::string());
 }
 
-bool SkillPanel::confirm(const std::string& text) { return host.dialogs.ask_yes_no(root.path(), "พรีเซ็ตสกิล", text); }
+bool SkillPanel::confirm(const std::string& text) {
+    return host.dialogs.ask_yes_no(host.root.path(), "พรีเซ็ตสกิล", text);
+}
 
 void SkillPanel::preset_save() {
     skill_presets::SavedSettings data;
     try {
-        data = collect();
+        data = collect(form(), ctrl_store());
     } catch (const core::UserError& e) {
         status.set("บันทึกพรีเซ็ตไม่ได้: " + std::string(e.what()));
         return;
@@ -78,10 +79,6 @@ void SkillPanel::preset_delete() {
     refresh_presets();
     if (!save()) return;
     status.set("ลบพรีเซ็ตแล้ว");
-}
-
-std::string SkillPanel::unique_preset_name(std::string_view name, int index) const {
-    return skill_macro::unique_preset_name(presets, name, index);
 }
 
 }  // namespace skill_macro

@@ -22,13 +22,10 @@ Json area_json(const core::Area& roi) { return Json::array({roi[0], roi[1], roi[
 
 }  // namespace
 
-skill_presets::SavedSettings SkillPanel::collect() const { return skill_macro::collect(form(), ctrl_store()); }
-
 void SkillPanel::apply_settings(const Json& data) {
     Form f = form();
-    const AreaChecks checks{[](const Json& roi) { return skill_core::valid_roi(roi); },
-                            [this](const core::Area& roi) { return overlaps_food(roi); }};
-    skill_macro::apply_settings(data, f, ctrl_rois, ctrl_refs, checks);
+    skill_macro::apply_settings(data, f, ctrl_rois, ctrl_refs,
+                                [this](const core::Area& roi) { return overlaps_food(roi); });
     ref_shapes.clear();  // the pictures may have changed under the same slots
     put_form(f);
     refresh_ctrl_text();
@@ -72,7 +69,7 @@ bool SkillPanel::save() {
     std::optional<std::string> note;
     Json record;
     try {
-        record = skill_presets::to_json(collect());
+        record = skill_presets::to_json(collect(form(), ctrl_store()));
     } catch (const core::UserError& e) {
         // Keep the stored settings as they are on disk; only the areas and places change.
         note = e.what();

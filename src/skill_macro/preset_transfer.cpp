@@ -4,7 +4,6 @@
 
 #include "app_version/version.h"
 #include "core/files.h"
-#include "skill_macro/area_checks.h"
 #include "skill_macro/preset_places.h"
 #include "skill_macro/skill_panel.h"
 #include "skill_presets/preset_file.h"
@@ -18,8 +17,6 @@ const std::vector<std::pair<std::string, std::string>> FILE_TYPES = {
     {"ทุกไฟล์", "*.*"},
 };
 
-bool area_ok(const core::Json& roi) { return skill_core::valid_roi(roi); }
-
 }  // namespace
 
 void SkillPanel::preset_export() {
@@ -30,13 +27,13 @@ void SkillPanel::preset_export() {
     }
     std::string text;
     try {
-        text = skill_presets::export_text(to_json(*chosen), area_ok, app_version::VERSION);
+        text = skill_presets::export_text(to_json(*chosen), app_version::VERSION);
     } catch (const skill_presets::PresetFileError& e) {
         status.set("ส่งออกไม่ได้: " + std::string(e.what()));
         return;
     }
     tk::FileRequest request;
-    request.parent = root.path();
+    request.parent = host.root.path();
     request.title = "ส่งออกพรีเซ็ต";
     request.default_extension = ".json";
     request.initial_file = skill_presets::safe_filename(chosen->name) + ".json";
@@ -56,7 +53,7 @@ void SkillPanel::preset_export() {
 
 void SkillPanel::preset_import() {
     tk::FileRequest request;
-    request.parent = root.path();
+    request.parent = host.root.path();
     request.title = "นำเข้าพรีเซ็ต";
     request.types = FILE_TYPES;
     const auto path = host.dialogs.open_file(request);
@@ -75,7 +72,7 @@ void SkillPanel::preset_import() {
 void SkillPanel::import_presets(std::string_view raw) {
     skill_presets::ImportResult read;
     try {
-        read = skill_presets::parse_import(raw, area_ok);
+        read = skill_presets::parse_import(raw);
     } catch (const skill_presets::PresetFileError& e) {
         status.set("นำเข้าไม่ได้: " + std::string(e.what()));
         return;

@@ -40,20 +40,13 @@ bool reads_area(const skill_ctrl::CtrlSetting& c) {
 
 }  // namespace
 
-void SkillPanel::toggle() {
-    if (running || start_at != 0)
-        stop();
-    else
-        start();
-}
-
 void SkillPanel::start() {
     if (running || start_at != 0) {
         stop();
         return;
     }
     try {
-        RunPlan p = settings();
+        RunPlan p = settings(form(), ctrl_store());
         const std::vector<Slot> slots = run_slots(p);
 
         std::vector<Slot> pictured;
@@ -86,7 +79,7 @@ void SkillPanel::start() {
                     throw core::UserError("พื้นที่ตัวนับของช่อง " + name + " ทับกับแถบสกิล กรุณาเลือกใหม่");
         }
 
-        if (host.fishing_busy()) throw core::UserError(FISHING_BUSY_START);
+        if (host.fishing_active()) throw core::UserError(FISHING_BUSY_START);
 
         cfg = p;
         sched = std::make_unique<skill_core::Scheduler>(scheduler_config(p));

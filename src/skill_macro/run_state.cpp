@@ -4,6 +4,7 @@
 // it goes through.
 #include <exception>
 
+#include "core/attempts.h"
 #include "skill_macro/run_text.h"
 #include "skill_macro/skill_panel.h"
 
@@ -31,8 +32,8 @@ void SkillPanel::stop(const std::optional<std::string>& message) {
     std::optional<std::string> text = message;
     try {
         release_all();
-    } catch (const std::exception& e) {
-        text = RELEASE_FAILED + std::string(e.what());
+    } catch (...) {
+        text = RELEASE_FAILED + core::message_of(std::current_exception());
     }
     set_status(text ? *text : STOPPED_STATUS);
 }
@@ -42,32 +43,26 @@ feature::FeatureState SkillPanel::state() const {
 }
 
 void SkillPanel::release_all() {
-    std::exception_ptr error;
+    core::Attempts releases;
     if (key_down) {
-        try {
+        releases.attempt([&] {
             log("ปล่อยสกิล " + key_name(*key_down));
             send_key(*key_down, false);
             key_down.reset();
-        } catch (...) {
-            error = std::current_exception();
-        }
+        });
     }
     std::array<bool, 2> tried{};
     auto send_all = [&](const std::vector<skill_core::KeyEvent>& events) {
         for (const auto& ev : events) {
             if (!ev.down) tried[owed_index(ev.device)] = true;
-            try {
-                run_event(ev.device, ev.down);
-            } catch (...) {
-                error = std::current_exception();
-            }
+            releases.attempt([&] { run_event(ev.device, ev.down); });
         }
     };
     if (attack) send_all(attack->release());
     if (planner) send_all(planner->release());
     for (KeyDevice d : OWED_ORDER)
         if (release_owed[owed_index(d)] && !tried[owed_index(d)]) send_all({{d, false}});
-    if (error) std::rethrow_exception(error);
+    releases.rethrow_first();
 }
 
 void SkillPanel::run_event(KeyDevice device, bool down) {
@@ -86,11 +81,11 @@ void SkillPanel::run_event(KeyDevice device, bool down) {
     if (!down) owed = false;
 }
 
-bool SkillPanel::ctrl_busy() const { return planner && planner->ctrl_down(); }
+bool SkillPanel::holds_ctrl() const { return planner && planner->ctrl_down(); }
 
 bool SkillPanel::blocks_fishing() const { return running || start_at != 0; }
 
-bool SkillPanel::food_busy() const { return host.food_key_held(); }
+bool SkillPanel::food_holds_key() const { return host.food_holds_key(); }
 
 void SkillPanel::set_status(const std::string& text) {
     std::string owed;

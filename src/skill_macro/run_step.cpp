@@ -41,7 +41,7 @@ void SkillPanel::step(double now) {
 
     const std::vector<skill_core::ConfirmedPress> confirmed = sched->take_confirmed();
     if (!live) return;
-    if (user.foreground_window() != target.value_or(platform::NO_WINDOW)) throw Away();
+    if (host.user.foreground_window() != target.value_or(platform::NO_WINDOW)) throw Away();
     for (const auto& press : confirmed) {
         planner->after_use(press.slot, press.pressed_at, now);
         if (!sched->take_chain_mark(press.slot, press.pressed_at)) start_followup(press.slot, now);
@@ -56,7 +56,7 @@ void SkillPanel::step(double now) {
         }
     }
 
-    const bool ok = !key_down && !food_busy();
+    const bool ok = !key_down && !food_holds_key();
     for (const auto& ev : planner->step(now, ok)) run_event(ev.device, ev.down);
     release_followups(now);
     bool casting = false;
@@ -72,7 +72,7 @@ void SkillPanel::step(double now) {
         const auto it = cfg->extra.find(s);
         return it == cfg->extra.end() ? 0.1 : it->second.hold;
     };
-    if (!key_down && !planner->blocks_skill() && !casting && !food_busy() &&
+    if (!key_down && !planner->blocks_skill() && !casting && !food_holds_key() &&
         now - sched->last_any >= cfg->gap) {
         if (const auto slot = timed->choose(now, sched->hold_off)) {
             const std::string name(skill_core::slot_name(*slot));
@@ -89,7 +89,7 @@ void SkillPanel::step(double now) {
         }
     }
 
-    if (!key_down && now - sample_time < READING_FRESH && !planner->blocks_skill() && !casting && !food_busy()) {
+    if (!key_down && now - sample_time < READING_FRESH && !planner->blocks_skill() && !casting && !food_holds_key()) {
         if (const auto slot = sched->choose(now)) {
             const std::string name(skill_core::slot_name(*slot));
             const double hold = hold_of(*slot);

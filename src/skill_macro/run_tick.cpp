@@ -3,6 +3,7 @@
 // then one step. Any failure stops the run with every input let go; the timer goes on.
 #include <exception>
 
+#include "core/attempts.h"
 #include "skill_core/f9.h"
 #include "skill_macro/run_text.h"
 #include "skill_macro/skill_panel.h"
@@ -48,13 +49,13 @@ void SkillPanel::tick() {
                 slots.insert(slots.end(), cfg->watch.begin(), cfg->watch.end());
             }
             const platform::WindowId game = target.value_or(platform::NO_WINDOW);
-            if (!user.window_exists(game)) {
+            if (!host.user.window_exists(game)) {
                 stop(GAME_CLOSED);
-            } else if (host.fishing_busy()) {
+            } else if (host.fishing_active()) {
                 stop(FISHING_STARTED);
             } else if (!food_conflict(slots).empty()) {
                 stop(FOOD_KEY_CLASH);
-            } else if (user.window_minimised(game) || user.foreground_window() != game) {
+            } else if (host.user.window_minimised(game) || host.user.foreground_window() != game) {
                 pause(now);
             } else {
                 resume(now);
@@ -65,10 +66,8 @@ void SkillPanel::tick() {
                 }
             }
         }
-    } catch (const std::exception& e) {
-        failed = e.what();
     } catch (...) {
-        failed = "unknown error";
+        failed = core::message_of(std::current_exception());
     }
     if (failed) {
         try {
@@ -77,20 +76,20 @@ void SkillPanel::tick() {
             // The timer must go on, so the hotkey keeps working.
         }
     }
-    tick_timer = in.after(TICK_MS, [this] { tick(); });
+    tick_timer = host.root.interp().after(TICK_MS, [this] { tick(); });
 }
 
 void SkillPanel::poll_hotkey() {
     using platform::VirtualKey;
-    const std::vector<bool> down = user.keys_down({VirtualKey::F9, VirtualKey::LeftCtrl, VirtualKey::RightCtrl});
+    const std::vector<bool> down = host.user.keys_down({VirtualKey::F9, VirtualKey::LeftCtrl, VirtualKey::RightCtrl});
     const bool f9 = down[0], lctrl = down[1], rctrl = down[2];
-    const auto action = skill_core::classify_f9(f9, lctrl, rctrl, ctrl_busy());
+    const auto action = skill_core::classify_f9(f9, lctrl, rctrl, holds_ctrl());
     if (!f9) {
         hotkeys[F9] = false;
     } else if (action == skill_core::F9Meaning::Skill) {
         const bool seen = hotkeys[F9];
         hotkeys[F9] = true;
-        if (!seen) toggle();
+        if (!seen) start();
     } else if (action == skill_core::F9Meaning::Fish) {
         hotkeys[F9] = true;
     }

@@ -24,13 +24,15 @@ void prune(std::vector<T>& items, Done done) {
 // --- game window ---
 
 platform::Rect SkillPanel::client_rect(std::optional<platform::WindowId> hwnd) const {
-    return game_window::client_rect(user, hwnd.value_or(platform::NO_WINDOW), host.dpi_ok);
+    return game_window::client_rect(host.user, hwnd.value_or(platform::NO_WINDOW), host.dpi_ok);
 }
 
-platform::WindowId SkillPanel::foreground_target() const { return game_window::foreground_target(user, host.dpi_ok); }
+platform::WindowId SkillPanel::foreground_target() const {
+    return game_window::foreground_target(host.user, host.dpi_ok);
+}
 
 bool SkillPanel::cursor_on_game() const {
-    return game_window::cursor_on_game(user, target.value_or(platform::NO_WINDOW), host.dpi_ok);
+    return game_window::cursor_on_game(host.user, target.value_or(platform::NO_WINDOW), host.dpi_ok);
 }
 
 // --- area checks ---
@@ -47,19 +49,13 @@ core::AreaMap SkillPanel::ctrl_areas() const {
     return areas;
 }
 
-std::vector<Group> SkillPanel::needed_groups(std::span<const Slot> plan) { return skill_macro::needed_groups(plan); }
-
-std::optional<FoodSide> SkillPanel::food_side() const {
-    return host.food_side();
-}
-
 std::vector<core::Area> SkillPanel::food_rois() const {
-    const auto food = food_side();
+    const auto food = host.food_side();
     return skill_macro::food_rois(food ? &*food : nullptr);
 }
 
 bool SkillPanel::overlaps_food(const core::Area& roi) const {
-    const auto food = food_side();
+    const auto food = host.food_side();
     return skill_macro::overlaps_food(roi, food ? &*food : nullptr);
 }
 
@@ -71,7 +67,7 @@ bool SkillPanel::overlaps(const core::Area& roi) const {
 }
 
 std::vector<Slot> SkillPanel::food_conflict(std::span<const Slot> plan) const {
-    const auto food = food_side();
+    const auto food = host.food_side();
     return skill_macro::food_conflict(plan, food ? &*food : nullptr);
 }
 
@@ -99,10 +95,9 @@ std::vector<RowBox> SkillPanel::pixel_boxes(std::span<const Group> groups) const
 
 Captured SkillPanel::capture(std::span<const Group> groups) const {
     const auto areas = areas_of(rois, groups);
-    return skill_macro::capture(user, target.value_or(platform::NO_WINDOW), host.dpi_ok, areas, zero_ready.get());
+    return skill_macro::capture(host.user, target.value_or(platform::NO_WINDOW), host.dpi_ok, areas,
+                                zero_ready.get());
 }
-
-cv::Mat SkillPanel::render(const Captured& captured) { return skill_macro::render(captured); }
 
 void SkillPanel::show(const Captured& captured, const skill_core::SlotSet& plan) {
     for (const RowCapture& row : captured)
@@ -115,7 +110,7 @@ void SkillPanel::show(const Captured& captured, const skill_core::SlotSet& plan)
 // --- row picker ---
 
 void SkillPanel::select(Group group) {
-    if (host.fishing_busy()) {
+    if (host.fishing_active()) {
         status.set(FISHING_BUSY_PICK);
         return;
     }
@@ -123,11 +118,11 @@ void SkillPanel::select(Group group) {
     status.set(pick_countdown_text(group));
     prune(countdowns, [](const tk::Timer& t) { return !t.pending(); });
     // Nothing cancels a countdown: a second press makes a second picker.
-    countdowns.push_back(in.after(PICK_DELAY_MS, [this, group] { pick(group); }));
+    countdowns.push_back(host.root.interp().after(PICK_DELAY_MS, [this, group] { pick(group); }));
 }
 
 void SkillPanel::pick(Group group) {
-    if (closed || host.fishing_busy()) return;
+    if (closed || host.fishing_active()) return;
     prune(pickers, [](const std::unique_ptr<BarPicker>& p) { return !p->open(); });
     try {
         std::optional<core::Area> other;
@@ -142,7 +137,7 @@ void SkillPanel::pick(Group group) {
         };
         hooks.refused = [this](const std::string& text) { status.set(text); };
         const std::vector<core::Area> food = food_rois();
-        pickers.push_back(open_bar_picker(root, user, host.dpi_ok, group, food, other, std::move(hooks)));
+        pickers.push_back(open_bar_picker(host.root, host.user, host.dpi_ok, group, food, other, std::move(hooks)));
     } catch (const std::exception& e) {
         status.set(e.what());
     }
@@ -162,7 +157,7 @@ void SkillPanel::test() {
     }
     status.set(TEST_WAIT);
     prune(countdowns, [](const tk::Timer& t) { return !t.pending(); });
-    countdowns.push_back(in.after(TEST_DELAY_MS, [this] { run_test(); }));
+    countdowns.push_back(host.root.interp().after(TEST_DELAY_MS, [this] { run_test(); }));
 }
 
 void SkillPanel::run_test() {
@@ -170,7 +165,7 @@ void SkillPanel::run_test() {
     std::vector<Group> groups;
     for (const auto& [g, area] : rois) groups.push_back(g);
     const auto areas = areas_of(rois, groups);
-    status.set(run_detection(user, host.dpi_ok, areas, zero_ready.get(), target,
+    status.set(run_detection(host.user, host.dpi_ok, areas, zero_ready.get(), target,
                              [this](const Captured& c) { show(c, {}); }));
 }
 

@@ -97,8 +97,8 @@ struct SkillHost {
     tk::Dialogs& dialogs;
     const core::Clock& clock;
     bool dpi_ok = true;
-    std::function<bool()> fishing_busy;   // fishing runs or counts down
-    std::function<bool()> food_key_held;  // the food/water tab holds its item key
+    std::function<bool()> fishing_active;  // fishing runs or counts down
+    std::function<bool()> food_holds_key;  // the food/water tab holds its item key
     // The food/water tab's areas and item keys; none while there is no such tab.
     std::function<std::optional<FoodSide>()> food_side;
 };
@@ -125,9 +125,6 @@ public:
 
     // --- handles ---
     SkillHost host;
-    tk::Widget root;          // host.root
-    platform::Platform& user; // host.user
-    tk::Interp& in;
     SendKey send_key;         // skill keys and Left Ctrl, by scan code
     SendMouse send_mouse;     // attack clicks
 
@@ -205,16 +202,8 @@ public:
     Form form() const;
     void put_form(const Form& values) const;
     CtrlStore ctrl_store() const { return {ctrl_rois, ctrl_refs}; }
-    // The readers of form.h on the current form; core::UserError with the Thai message.
-    double number(const tk::StringVar& var, const std::string& name, const Bound& low, const Bound& high) const;
-    double click_interval() const;
-    double every_seconds(Slot slot) const;
-    std::optional<FollowSetting> follow_cfg(Slot slot) const;
-    SlotExtra slot_extra(Slot slot) const;
-    RunPlan settings() const;
 
-    // --- Left Ctrl setting and button text (panel_form.cpp) ---
-    skill_ctrl::CtrlSetting ctrl_cfg(Slot slot, bool strict = false) const;
+    // --- Left Ctrl button text (panel_form.cpp) ---
     // One slot's button, or every slot's when none; a slot whose follow-up does not read
     // keeps its text.
     void refresh_ctrl_text(std::optional<Slot> slot = std::nullopt);
@@ -225,8 +214,6 @@ public:
     platform::WindowId foreground_target() const;
     bool cursor_on_game() const;  // reads target
     // Area and key checks (area_checks.h) on the current areas and the food/water tab's.
-    static std::vector<Group> needed_groups(std::span<const Slot> plan);
-    std::optional<FoodSide> food_side() const;
     std::vector<core::Area> food_rois() const;
     bool overlaps_food(const core::Area& roi) const;
     bool overlaps(const core::Area& roi) const;  // asked by the food/water tab
@@ -237,7 +224,6 @@ public:
     Captured capture(std::span<const Group> groups) const;
     // The preview: slot texts (slots outside `plan` read "-" while a run is on), the summary
     // line and the picture under the form.
-    static cv::Mat render(const Captured& captured);
     void show(const Captured& captured, const skill_core::SlotSet& plan);
     // The row picker's countdown end and the detection test's reading.
     void pick(Group group);
@@ -271,10 +257,9 @@ public:
     std::vector<std::unique_ptr<CounterPicker>> counter_pickers;  // counter pickers opened so far
 
     // --- the run (run_start.cpp, run_tick.cpp, run_step.cpp, run_state.cpp) ---
-    // Start, or stop a run or countdown that is on.
-    void toggle();
-    // Checks the form, the areas, the keys and fishing, builds the run and starts the 3 s
-    // countdown; every refusal ends in the status line. Stops a run or countdown that is on.
+    // The start/stop button, the Start button and Ctrl+F9: checks the form, the areas, the keys
+    // and fishing, builds the run and starts the 3 s countdown; every refusal ends in the status
+    // line. A run or countdown that is on is stopped instead, and nothing starts.
     void start() override;
     // Ends a run or countdown and lets go of every input; never raises for a refused release.
     // The status line says `message`, or that the run stopped.
@@ -291,7 +276,7 @@ public:
     // follow-ups and at most one skill key. Raises Away when the game left the front.
     void step(double now);
     // Lets go of the held skill key, what the attack driver and the planner hold, and every
-    // release still owed from an earlier refusal; tries all of them and raises the last error.
+    // release still owed from an earlier refusal; tries all of them and raises the first error.
     void release_all() override;
     feature::FeatureState state() const override;
     // The areas the overlays read: the two skill-bar rows by group key ("a", "b"), and the
@@ -303,9 +288,9 @@ public:
     // Auto Skill runs or counts down: fishing may not start.
     bool blocks_fishing() const;
     // The tab holds Left Ctrl itself (its planner has it down).
-    bool ctrl_busy() const;
+    bool holds_ctrl() const;
     // The food/water tab holds its item key down.
-    bool food_busy() const;
+    bool food_holds_key() const;
     // Sets the status line, noting any release still owed.
     void set_status(const std::string& text);
 
@@ -340,23 +325,31 @@ public:
     void preset_import();
 
     // --- saved settings and the settings file (panel_settings.cpp) ---
-    // The form as a record; core::UserError with the first bad entry's message.
-    skill_presets::SavedSettings collect() const;
     // A stored record back on the form, as far as it reads; never throws for bad data.
     void apply_settings(const core::Json& data);
     // save() returns false only when the file could not be written; its status line then
     // holds the reason, which the preset commands leave standing.
 
     // --- preset places, export and import (panel_presets.cpp, preset_transfer.cpp) ---
-    std::vector<std::string> preset_labels() const;
     // The yes/no question box "พรีเซ็ตสกิล" over the main window.
     bool confirm(const std::string& text);
     // Stores the presets of a file's bytes after the user's yes.
     void import_presets(std::string_view raw);
-    std::string unique_preset_name(std::string_view name, int index) const;
 
 private:
-    void build(const tk::Widget& parent);  // the widget tree (skill_panel.cpp)
+    // The widget tree (skill_panel.cpp): build() calls the parts' builders top to bottom.
+    void build(const tk::Widget& parent);
+    void build_heading(const tk::Widget& parent);
+    void build_steps(const tk::Widget& parent);
+    void build_presets(const tk::Widget& parent);
+    void build_slot_tables(const tk::Widget& parent);
+    void build_slot_row(const tk::Widget& table, Slot slot, int row);
+    void build_help(const tk::Widget& parent);
+    void build_settings(const tk::Widget& parent);
+    void build_state(const tk::Widget& parent);
+    void build_buttons(const tk::Widget& parent);
+    // A command kept as long as the tab; its Tcl script.
+    tk::Obj command(std::function<void()> fn, const char* what);
     tk::Command& keep(tk::Command c);
 
     std::vector<tk::Command> commands_;

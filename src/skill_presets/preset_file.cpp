@@ -53,10 +53,9 @@ Version check_version(const core::Json& v) {
 
 }  // namespace
 
-std::string export_text(const core::Json& item, const ValidRoi& valid_roi,
-                        std::string_view app_version) {
+std::string export_text(const core::Json& item, std::string_view app_version) {
     const core::Json& stored = item.is_object() ? member(item, "data") : NULL_JSON;
-    core::Json data = to_json(clean_data(stored, valid_roi));
+    core::Json data = to_json(clean_data(stored));
     for (auto& [slot, record] : data["extra"].items()) {
         record["every"] = legacy_minutes(record["every_s"].get<double>());
     }
@@ -71,13 +70,11 @@ std::string export_text(const core::Json& item, const ValidRoi& valid_roi,
     return core::dump(file, core::JsonText::Utf8);
 }
 
-std::string export_text(const PresetItem& item, const ValidRoi& valid_roi,
-                        std::string_view app_version) {
-    return export_text(to_json(item), valid_roi, app_version);
+std::string export_text(const PresetItem& item, std::string_view app_version) {
+    return export_text(to_json(item), app_version);
 }
 
-ImportResult parse_import(std::string_view raw, const ValidRoi& valid_roi,
-                          std::span<const Slot> slots) {
+ImportResult parse_import(std::string_view raw, std::span<const Slot> slots) {
     if (raw.size() > MAX_FILE_BYTES) {
         throw PresetFileError("ไฟล์ใหญ่เกินไปสำหรับไฟล์พรีเซ็ต (เกิน " +
                               std::to_string(MAX_FILE_BYTES / 1000) + " KB)");
@@ -112,7 +109,7 @@ ImportResult parse_import(std::string_view raw, const ValidRoi& valid_roi,
             if (!entry.is_object()) throw PresetFileError(MSG_ENTRY);
             std::string name = entry.contains("name") ? clean_name(entry["name"]) : std::string();
             if (name.empty()) name = "พรีเซ็ตที่นำเข้า";
-            SavedSettings data = clean_data(member(entry, "data"), valid_roi, slots);
+            SavedSettings data = clean_data(member(entry, "data"), slots);
             out.presets.push_back(PresetItem{std::move(name), std::move(data)});
         } catch (const PresetFileError& e) {
             ++out.skipped;

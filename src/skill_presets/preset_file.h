@@ -20,10 +20,8 @@ inline constexpr std::size_t MAX_FILE_DEPTH = 64;
 // place): one line of UTF-8 JSON with "format", "version", "app" (the writer's version, cut
 // to 20 characters), "name" and the rebuilt "data", whose slot records also carry the repeat
 // time in minutes ("every") for older readers. Throws clean_data's PresetFileError.
-std::string export_text(const core::Json& item, const ValidRoi& valid_roi,
-                        std::string_view app_version);
-std::string export_text(const PresetItem& item, const ValidRoi& valid_roi,
-                        std::string_view app_version);
+std::string export_text(const core::Json& item, std::string_view app_version);
+std::string export_text(const PresetItem& item, std::string_view app_version);
 
 struct ImportResult {
     std::vector<PresetItem> presets;  // 1..MAX_IMPORT, in file order
@@ -32,8 +30,7 @@ struct ImportResult {
 
 // The presets of a file's bytes (at most MAX_FILE_BYTES; the caller reads one byte more so
 // that a longer file is refused here). Throws PresetFileError with the message to show.
-ImportResult parse_import(std::string_view raw, const ValidRoi& valid_roi,
-                          std::span<const Slot> slots = skill_core::SLOTS);
+ImportResult parse_import(std::string_view raw, std::span<const Slot> slots = skill_core::SLOTS);
 
 // One line of what a rebuilt preset switches on, shown before an import is accepted.
 std::string summary(const SavedSettings& data);

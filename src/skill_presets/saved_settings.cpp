@@ -74,8 +74,7 @@ double legacy_minutes(double seconds) {
     return 0.0;
 }
 
-SavedSettings clean_data(const core::Json& data, const ValidRoi& valid_roi,
-                         std::span<const Slot> slots) {
+SavedSettings clean_data(const core::Json& data, std::span<const Slot> slots) {
     if (!data.is_object()) throw PresetFileError("ไม่มีข้อมูลการตั้งค่าในไฟล์");
     const core::Json& stored_slots = member(data, "slots");
     const core::Json& stored_extra = member(data, "extra");
@@ -108,7 +107,7 @@ SavedSettings clean_data(const core::Json& data, const ValidRoi& valid_roi,
             const auto times = integer_in(member(follow, "times"), 1, 20);
             if (listed && *to != slot && times) extra.follow = FollowSetting{*to, *times};
         }
-        extra.ctrl = skill_ctrl::valid_ctrl(member(ex, "ctrl"), valid_roi);
+        extra.ctrl = skill_ctrl::valid_ctrl(member(ex, "ctrl"));
         out.slots.push_back(std::move(entry));
     }
     if (active == 0) {

@@ -17,7 +17,6 @@
 namespace skill_presets {
 
 using skill_core::Slot;
-using skill_ctrl::ValidRoi;
 
 inline constexpr std::string_view FORMAT = "pelq-skill-preset";
 inline constexpr int FILE_VERSION = 1;
@@ -97,8 +96,7 @@ core::Json to_json(const PresetItem& item);
 // Rebuilds any JSON value field by field for the given slots. Unknown fields are dropped and
 // every missing, mistyped or out-of-range value takes its default (never the nearer bound).
 // Throws PresetFileError when `data` is not an object or no slot has a non-zero order.
-SavedSettings clean_data(const core::Json& data, const ValidRoi& valid_roi,
-                         std::span<const Slot> slots = skill_core::SLOTS);
+SavedSettings clean_data(const core::Json& data, std::span<const Slot> slots = skill_core::SLOTS);
 
 // A number within low..high as a real; `fallback` for true/false, non-numbers, non-finite
 // values and values out of range.

@@ -24,11 +24,7 @@
 #include "test_window/test_window.h"
 #include "tk/fake_dialogs.h"
 #include "tk/testing.h"
-
-// Xlib's macros clash with C++ names: X comes after everything else.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "test_window/xtest.h"
 
 namespace fs = std::filesystem;
 
@@ -55,8 +51,7 @@ protected:
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (DISPLAY unset)";
         in = tk::testing::shared_interp();
         if (!in) GTEST_SKIP() << tk::testing::skip_reason();
-        dpy = XOpenDisplay(nullptr);
-        ASSERT_NE(dpy, nullptr);
+        ASSERT_TRUE(input);
         os = platform::make_platform();
         dir = fs::path(PELQ_BINARY_DIR) / "e2e" / "food";
         fs::remove_all(dir);
@@ -74,20 +69,10 @@ protected:
             }
             app.reset();
         }
-        if (dpy) {
-            for (KeySym k : {XK_F9, XK_F11}) XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), False, CurrentTime);
-            XCloseDisplay(dpy);
-        }
+        if (input)
+            for (KeySym k : {XK_F9, XK_F11}) input.key(k, false);
     }
 
-    void key(KeySym k, bool down) {
-        XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), down ? True : False, CurrentTime);
-        XSync(dpy, False);
-    }
-    void focus(unsigned long w) {
-        XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
-        XSync(dpy, False);
-    }
     // Runs the program's events until `done`, noting every status line the tab shows.
     bool run_until(const std::function<bool()>& done, double seconds) {
         return in->run_until(
@@ -99,7 +84,7 @@ protected:
     }
 
     tk::Interp* in = nullptr;
-    Display* dpy = nullptr;
+    test_window::XInput input;
     std::unique_ptr<platform::Platform> os;
     tk::FakeDialogs dialogs;
     fs::path dir;
@@ -139,12 +124,12 @@ TEST_F(FoodEndToEnd, UsesEachItemAtItsLimitYieldsToFishingAndPausesAwayFromTheGa
     auto game_time = [&] { return game.read().value("t", 0.0); };
 
     // F11, then the game brought to the front during the countdown.
-    key(XK_F11, true);
+    input.key(XK_F11, true);
     ASSERT_TRUE(run_until([&] { return food.start_at != 0; }, 5)) << food.status.get();
-    key(XK_F11, false);
+    input.key(XK_F11, false);
     ASSERT_TRUE(run_until(
         [&] {
-            if (os->foreground_window() != game.window) focus(game.window);
+            if (os->foreground_window() != game.window) input.focus(game.window);
             return food.running;
         },
         10))
@@ -154,20 +139,20 @@ TEST_F(FoodEndToEnd, UsesEachItemAtItsLimitYieldsToFishingAndPausesAwayFromTheGa
     // The food falls to the limit: the food key, then its rise confirmed.
     ASSERT_TRUE(run_until([&] { return !downs(game.read(), SCAN_FOOD).empty(); }, 20)) << food.status.get();
     // Fishing may not start while the use plays out.
-    key(XK_F9, true);
+    input.key(XK_F9, true);
     EXPECT_TRUE(run_until([&] { return app->fishing->status.get() == fishing::FOOD_BLOCKS_TEXT; }, 5)) << app->fishing->status.get();
-    key(XK_F9, false);
+    input.key(XK_F9, false);
     EXPECT_EQ(app->fishing->run().state().start_at, 0.0);
     EXPECT_FALSE(app->fishing->run().state().running);
     ASSERT_TRUE(run_until([&] { return food.status.get() == food_water::MSG_ROSE; }, 20)) << food.status.get();
 
     // Another window in front: the watch pauses, and resumes on the game.
-    focus(game.other);
+    input.focus(game.other);
     ASSERT_TRUE(run_until([&] { return food.paused_at.has_value(); }, 5)) << food.status.get();
     const double away_from = game_time();
     EXPECT_TRUE(run_until([&] { return game_time() >= away_from + 2; }, 10));
     EXPECT_EQ(food.status.get(), food_water::PAUSED_TEXT);
-    focus(game.window);
+    input.focus(game.window);
     ASSERT_TRUE(run_until([&] { return !food.paused_at; }, 5)) << food.status.get();
 
     // The water reaches its limit while the pause between uses runs, and the rail then shows:
@@ -176,9 +161,9 @@ TEST_F(FoodEndToEnd, UsesEachItemAtItsLimitYieldsToFishingAndPausesAwayFromTheGa
     ASSERT_TRUE(run_until([&] { return food.status.get() == food_water::MSG_ROSE; }, 20)) << food.status.get();
 
     // F11 again: stopped, nothing held.
-    key(XK_F11, true);
+    input.key(XK_F11, true);
     ASSERT_TRUE(run_until([&] { return !food.running && food.start_at == 0; }, 5)) << food.status.get();
-    key(XK_F11, false);
+    input.key(XK_F11, false);
     EXPECT_EQ(food.status.get(), food_water::STOPPED_TEXT);
     EXPECT_FALSE(food.held);
 

@@ -1,11 +1,7 @@
 // The number-area picker: a real borderless window over the game's client area, driven by
 // XTest pointer and key events.
 #include "panel_fixture.h"
-
-// Xlib's macros clash with C++ names: X comes after everything else.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "test_window/xtest.h"
 
 namespace food_water::testing {
 namespace {
@@ -18,33 +14,17 @@ public:
     void SetUp() override {
         PanelTest::SetUp();
         if (!in) return;
-        dpy = XOpenDisplay(nullptr);
-        ASSERT_NE(dpy, nullptr);
+        ASSERT_TRUE(input);
         os.window(GAME).client = SMALL;
         front(GAME);
     }
     void TearDown() override {
-        if (dpy) {
-            XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
-            XSync(dpy, False);
-            XCloseDisplay(dpy);
-        }
+        if (input) input.button(false);
         PanelTest::TearDown();
     }
     void pointer_to(int x, int y) {
-        XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
-        XSync(dpy, False);
+        input.pointer_to(x, y);
         in->update();
-    }
-    void button(bool down) {
-        XTestFakeButtonEvent(dpy, 1, down ? True : False, CurrentTime);
-        XSync(dpy, False);
-    }
-    void escape() {
-        const KeyCode k = XKeysymToKeycode(dpy, XK_Escape);
-        XTestFakeKeyEvent(dpy, k, True, CurrentTime);
-        XTestFakeKeyEvent(dpy, k, False, CurrentTime);
-        XSync(dpy, False);
     }
     // Opens the picker for `kind` and waits until it shows over the game.
     tk::Widget open(Kind kind) {
@@ -59,14 +39,14 @@ public:
     // A drag between two screen points; true when the picker closed after it.
     bool drag(platform::Point from, platform::Point to) {
         pointer_to(from.x, from.y);
-        button(true);
+        input.button(true);
         pointer_to((from.x + to.x) / 2, (from.y + to.y) / 2);
         pointer_to(to.x, to.y);
-        button(false);
+        input.button(false);
         return wait_for([&] { return panel->pickers().empty(); });
     }
 
-    Display* dpy = nullptr;
+    test_window::XInput input;
 };
 
 TEST_F(PickerTest, TheWindowLiesExactlyOverTheClientAreaAndShowsItsPicture) {
@@ -79,7 +59,7 @@ TEST_F(PickerTest, TheWindowLiesExactlyOverTheClientAreaAndShowsItsPicture) {
     EXPECT_EQ(w.winfo_int("height"), SMALL.height);
     EXPECT_EQ(in->call({"wm", "overrideredirect", w.path()}).to_int(), 1);
     EXPECT_EQ(os.grabs().back(), (platform::Box{200, 100, 1000, 700}));
-    escape();
+    input.escape();
     ASSERT_TRUE(wait_for([&] { return panel->pickers().empty(); }));
     EXPECT_EQ(panel->status.get(), IDLE_TEXT);  // Escape leaves the status as it was
     EXPECT_TRUE(panel->rois.empty());
@@ -149,7 +129,7 @@ TEST_F(PickerTest, TheBoxIsJudgedOnlyOnRelease) {
         return out;
     };
     pointer_to(SMALL.left + 50, SMALL.top + 50);
-    button(true);
+    input.button(true);
     pointer_to(SMALL.left + 55, SMALL.top + 52);  // 5 x 2: too small
     ASSERT_TRUE(wait_for([&] {
         const auto boxes = items("rectangle");
@@ -161,7 +141,7 @@ TEST_F(PickerTest, TheBoxIsJudgedOnlyOnRelease) {
         if (const std::string t = canvas.call({"itemcget", id, "-text"}).str(); !t.empty()) texts.push_back(t);
     EXPECT_EQ(texts, std::vector<std::string>{PICK_HINT_TEXT});
     EXPECT_EQ(panel->status.get(), IDLE_TEXT);
-    button(false);
+    input.button(false);
     ASSERT_TRUE(wait_for([&] { return panel->pickers().empty(); }));
     EXPECT_EQ(panel->status.get(), PICK_SIZE_TEXT);
 }
@@ -219,7 +199,7 @@ TEST_F(PickerTest, SelectStopsTheWatchAndOpensThePickerThreeSecondsLater) {
     EXPECT_EQ(panel->status.get(), PICK_COUNTDOWN_TEXT);
     EXPECT_TRUE(panel->pickers().empty());
     ASSERT_TRUE(wait_for([&] { return !panel->pickers().empty(); }));
-    escape();
+    input.escape();
     ASSERT_TRUE(wait_for([&] { return panel->pickers().empty(); }));
     EXPECT_EQ(panel->status.get(), PICK_COUNTDOWN_TEXT);
 }

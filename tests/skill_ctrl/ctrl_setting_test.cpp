@@ -4,19 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "skill_core/vocabulary.h"
-
 namespace skill_ctrl {
 namespace {
 
 using skill_summon::HeaderRef;
 using skill_summon::SummonKind;
 
-// The Auto Skill tab's area check, as the tab hands it over.
-const ValidRoi VALID_ROI = [](const core::Json& roi) { return skill_core::valid_roi(roi); };
-
 std::optional<std::string> cleaned(const char* json) {
-    auto r = valid_ctrl(core::Json::parse(json), VALID_ROI);
+    auto r = valid_ctrl(core::Json::parse(json));
     if (!r) return std::nullopt;
     return core::dump(to_json(*r), core::JsonText::Utf8);
 }
@@ -59,6 +54,11 @@ TEST(CtrlSetting, CleaningTable) {
         {R"(null)", std::nullopt},
         {R"({"mode": "after", "roi": [0.5, 0.5, 0.6, 0.1]})",
          R"({"mode": "after", "times": 1, "delay": 1.0)" + tail},
+        // Areas that are no four numbers are dropped alone, as are areas past the edge.
+        {R"({"mode": "count", "roi": [0, 0, "0.1", 0.1]})", R"({"mode": "count", "times": 1, "delay": 1.0)" + tail},
+        {R"({"mode": "count", "roi": [true, 0, 0.1, 0.1]})", R"({"mode": "count", "times": 1, "delay": 1.0)" + tail},
+        {R"({"mode": "count", "roi": [0, 0, 0.1]})", R"({"mode": "count", "times": 1, "delay": 1.0)" + tail},
+        {R"({"mode": "count", "roi": {"x": 0}})", R"({"mode": "count", "times": 1, "delay": 1.0)" + tail},
         {R"({"mode": "count", "roi": [1, 0, 0, 0.5], "ref": {"w": 0.5, "h": 0.2}})",
          R"({"mode": "count", "times": 1, "delay": 1.0, "roi": [1.0, 0.0, 0.0, 0.5], "ref": null, "kind": "turret"})"},
         {R"({"mode": "summon", "ref": )" + PIC + "}",
@@ -76,13 +76,9 @@ TEST(CtrlSetting, CleaningTable) {
     };
     for (const auto& c : cases) EXPECT_EQ(cleaned(c.in.c_str()), c.out) << c.in;
     for (double bad : {INFINITY, -INFINITY, NAN}) {
-        EXPECT_FALSE(valid_ctrl(core::Json{{"mode", "after"}, {"times", bad}}, VALID_ROI)) << bad;
-        EXPECT_FALSE(valid_ctrl(core::Json{{"mode", "after"}, {"delay", bad}}, VALID_ROI)) << bad;
+        EXPECT_FALSE(valid_ctrl(core::Json{{"mode", "after"}, {"times", bad}})) << bad;
+        EXPECT_FALSE(valid_ctrl(core::Json{{"mode", "after"}, {"delay", bad}})) << bad;
     }
-    // Without an area check no area is taken.
-    const auto no_check = valid_ctrl(core::Json::parse(R"({"mode": "count", "roi": [0, 0, 0.1, 0.1]})"), {});
-    ASSERT_TRUE(no_check);
-    EXPECT_FALSE(no_check->roi);
 }
 
 TEST(CtrlSetting, DefaultAndLabels) {

@@ -8,11 +8,12 @@
 #include "game_window/game_window.h"
 #include "platform/fake/fake_platform.h"
 #include "tk/testing.h"
-#include "xtest.h"
+#include "test_window/xtest.h"
 
 namespace {
 
 using skill_core::Group;
+using test_window::XInput;
 using namespace skill_macro;
 
 constexpr platform::WindowId GAME = 7;

@@ -6,7 +6,7 @@
 #include "game_window/game_window.h"
 #include "skill_macro/counter_picker.h"
 #include "skill_macro/skill_fixture.h"
-#include "xtest.h"
+#include "test_window/xtest.h"
 
 namespace {
 
@@ -14,6 +14,7 @@ using skill_core::Group;
 using skill_core::Slot;
 using skill_ctrl::CtrlMode;
 using skill_ctrl::ctrl_text;
+using test_window::XInput;
 using namespace skill_macro;
 
 constexpr platform::WindowId GAME = 7;

@@ -8,13 +8,14 @@
 #include "skill_macro/counter_picker.h"
 #include "skill_macro/counter_reference.h"
 #include "skill_macro/skill_fixture.h"
-#include "xtest.h"
+#include "test_window/xtest.h"
 
 namespace {
 
 using skill_core::Slot;
 using skill_ctrl::CtrlMode;
 using skill_ctrl::ctrl_text;
+using test_window::XInput;
 using namespace skill_macro;
 
 class CtrlDialogTest : public SkillTest {

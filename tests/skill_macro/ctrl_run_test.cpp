@@ -11,7 +11,7 @@
 #include "skill_macro/counter_picker.h"
 #include "skill_macro/counter_reference.h"
 #include "skill_macro/skill_fixture.h"
-#include "xtest.h"
+#include "test_window/xtest.h"
 
 namespace {
 
@@ -19,6 +19,7 @@ using platform::fake::Event;
 using skill_bar::Tile;
 using skill_core::Group;
 using skill_core::Slot;
+using test_window::XInput;
 using namespace skill_macro;
 
 constexpr platform::WindowId GAME = 7;

@@ -20,8 +20,7 @@ const std::string SUMMON_LABEL(skill_ctrl::ctrl_text(CtrlMode::Summon));
 const std::string AFTER_LABEL(skill_ctrl::ctrl_text(CtrlMode::After));
 
 // A food/water area at the left edge: Left Ctrl areas there are dropped.
-const AreaChecks CHECKS{[](const Json& roi) { return skill_core::valid_roi(roi); },
-                        [](const core::Area& roi) { return roi[0] < 0.1; }};
+const TouchesFood AT_LEFT_EDGE = [](const core::Area& roi) { return roi[0] < 0.1; };
 
 std::string error_of(const Form& form) {
     try {
@@ -222,7 +221,7 @@ TEST(ApplySettings, TakesWhatReadsAndStopsEachPartAtItsFirstFault) {
         c.expect(want);
         CtrlRois rois;
         CtrlRefs refs;
-        apply_settings(Json::parse(c.data), got, rois, refs, CHECKS);
+        apply_settings(Json::parse(c.data), got, rois, refs, AT_LEFT_EDGE);
         EXPECT_EQ(show(got), show(want));
         EXPECT_TRUE(rois.empty() && refs.empty());
     }
@@ -243,7 +242,7 @@ TEST(ApplySettings, LeftCtrlSettingsBringTheirAreasUnlessTheyTouchFood) {
         "R": {"ctrl": {"mode": "summon", "times": 1, "roi": [0.05, 0.1, 0.2, 0.2], "ref": {"w": 0.5, "h": 0.25}}},
         "F": {"ctrl": {"mode": "count", "roi": [0.6, 0.1, 0.2, 0.2]}},
         "C": {"ctrl": {"mode": "bogus"}}}})");
-    apply_settings(data, form, rois, refs, CHECKS);
+    apply_settings(data, form, rois, refs, AT_LEFT_EDGE);
 
     EXPECT_EQ(form[Slot::Q].ctrl_mode, SUMMON_LABEL);
     EXPECT_EQ(form[Slot::Q].ctrl_times, "2");

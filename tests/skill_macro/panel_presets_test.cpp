@@ -118,7 +118,7 @@ TEST_F(PresetTest, DeletingAsksFirstAndChoosingChangesOnlyTheSelection) {
     tab.preset_delete();
     EXPECT_EQ(last_asked().kind, FakeDialogs::Kind::YesNo);
     EXPECT_EQ(last_asked().title, "พรีเซ็ตสกิล");
-    EXPECT_EQ(last_asked().parent, tab.root.path());
+    EXPECT_EQ(last_asked().parent, tab.host.root.path());
     EXPECT_EQ(last_asked().message, "ลบพรีเซ็ต \"B\" ?\n(การตั้งค่าที่แสดงอยู่ตอนนี้ไม่ถูกลบ)");
     EXPECT_TRUE(tab.presets[1]);
     EXPECT_EQ(tab.status.get(), status);
@@ -148,7 +148,7 @@ TEST_F(PresetTest, ExportWritesTheStoredPresetOverAnExistingFile) {
     tab.preset_export();
     const FakeDialogs::Asked& asked = last_asked();
     EXPECT_EQ(asked.kind, FakeDialogs::Kind::Save);
-    EXPECT_EQ(asked.parent, tab.root.path());
+    EXPECT_EQ(asked.parent, tab.host.root.path());
     EXPECT_EQ(asked.title, "ส่งออกพรีเซ็ต");
     EXPECT_EQ(asked.request.default_extension, ".json");
     EXPECT_EQ(asked.request.initial_file, "a_b_.json");
@@ -157,7 +157,7 @@ TEST_F(PresetTest, ExportWritesTheStoredPresetOverAnExistingFile) {
     EXPECT_FALSE(asked.request.initial_dir);
     const Json item = {{"name", "a:b?"}, {"data", Q_ON}};
     EXPECT_EQ(core::read_file(out),
-              skill_presets::export_text(item, [](const Json& r) { return skill_core::valid_roi(r); }, app_version::VERSION));
+              skill_presets::export_text(item, app_version::VERSION));
     EXPECT_EQ(core::read_file(beside), "the user's own");
     EXPECT_EQ(tab.status.get(),
               "ส่งออกพรีเซ็ต \"a:b?\" เป็นไฟล์แล้ว · ส่งไฟล์นี้ให้เพื่อน แล้วให้เพื่อนกด \"นำเข้าไฟล์…\"");
@@ -190,7 +190,7 @@ TEST_F(PresetTest, ImportRefusesWhatItCannotReadAndChangesNothing) {
     tab.preset_import();
     EXPECT_EQ(last_asked().kind, FakeDialogs::Kind::Open);
     EXPECT_EQ(last_asked().title, "นำเข้าพรีเซ็ต");
-    EXPECT_EQ(last_asked().parent, tab.root.path());
+    EXPECT_EQ(last_asked().parent, tab.host.root.path());
     EXPECT_EQ(last_asked().request.types.size(), 2u);
     EXPECT_EQ(tab.status.get(), "before");
 

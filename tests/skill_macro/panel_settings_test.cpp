@@ -1,6 +1,8 @@
 // The form, "skill-macro.json" and the preset places through the tab itself.
 #include <gtest/gtest.h>
 
+#include "skill_macro/form_settings.h"
+#include "skill_macro/preset_places.h"
 #include "skill_macro/settings_file.h"
 #include "skill_macro/skill_fixture.h"
 
@@ -125,7 +127,7 @@ TEST_F(SkillTest, AFileThatCannotBeUsedLeavesAUsableTabSaysWhyAndStaysUntilTheUs
         auto& tab = remake();
         EXPECT_NE(tab.status.get().find(c.reason), std::string::npos) << tab.status.get();
         EXPECT_EQ(tab.form(), Form{});
-        EXPECT_NO_THROW(tab.collect());
+        EXPECT_NO_THROW(skill_macro::collect(tab.form(), tab.ctrl_store()));
         EXPECT_EQ(stored(), c.text);
         tab.preset_selected();
         tab.reset_defaults();
@@ -174,7 +176,7 @@ TEST_F(SkillTest, LoadingTakesGoodAreasThePlacesAndTheSelection) {
     EXPECT_EQ(tab.rois, (std::map<Group, core::Area>{{Group::A, core::Area{0.1, 0.8, 0.5, 0.05}}}));
     EXPECT_EQ(tab.roi_text[Group::A].get(), "เลือกแล้ว");
     EXPECT_EQ(tab.roi_text[Group::B].get(), "ยังไม่เลือก");
-    EXPECT_EQ(tab.preset_labels(), (std::vector<std::string>{"1 · one", "2 · (ว่าง)", "3 · (ว่าง)", "4 · four"}));
+    EXPECT_EQ(skill_macro::preset_labels(tab.presets), (std::vector<std::string>{"1 · one", "2 · (ว่าง)", "3 · (ว่าง)", "4 · four"}));
     EXPECT_EQ(tab.preset_index, 3);
     EXPECT_EQ(tab.preset_pick.get(), "4 · four");
     EXPECT_EQ(tab.preset_name.get(), "four");

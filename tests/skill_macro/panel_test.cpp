@@ -91,7 +91,7 @@ TEST_F(PanelTest, FormVariablesRoundTripThroughThePlainForm) {
     t.put_form(f);
     EXPECT_EQ(t.form(), f);
     EXPECT_EQ(t.orders[Slot::K3].get(), "4");
-    const skill_macro::RunPlan plan = t.settings();
+    const skill_macro::RunPlan plan = skill_macro::settings(t.form(), t.ctrl_store());
     EXPECT_EQ(plan.watch, std::vector<Slot>{Slot::Q});
     t.refresh_ctrl_text(Slot::K3);
     EXPECT_EQ(t.ctrl_label[Slot::K3].get(), "ไม่ใช้ → Q×1");

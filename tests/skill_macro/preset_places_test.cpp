@@ -20,7 +20,7 @@ PresetPlaces filled(std::initializer_list<std::pair<int, const char*>> names) {
 
 PresetItem item(const std::string& name, int order = 1) {
     Json data = {{"slots", {{"Q", {order, false}}}}};
-    return PresetItem{name, skill_presets::clean_data(data, nullptr)};
+    return PresetItem{name, skill_presets::clean_data(data)};
 }
 
 TEST(PresetLabels, NumberEachPlaceAndMarkTheEmptyOnes) {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files.h"
-#include "fishing/game_input.h"
+#include "feature/feature.h"
 #include "skill_bar.h"
 #include "skill_ctrl/counter_picture.h"
 #include "skill_macro/run_text.h"
@@ -597,19 +597,19 @@ TEST_F(RunTest, NoSkillKeyOrNewCtrlTapWhileTheFoodTabHoldsItsKeyButClicksGoOn) {
     t().attack_on.set(true);
     pointer_on_game();
     draw({Tile::Ready, Tile::Empty, Tile::Empty, Tile::Empty, Tile::Empty, Tile::Empty}, ROW_B_IDLE);
-    food_key_held = true;
+    food_holds_key = true;
     begin();
     run_for(1.0);
     EXPECT_EQ(os.key_events().size(), 0u);
     EXPECT_GE(count(button(true)), 3);
-    food_key_held = false;
+    food_holds_key = false;
     ASSERT_TRUE(run_until([&] { return count(key(R, true)) == 1; }, 1));
     // R's Left Ctrl tap falls due while the food/water tab holds its key again: it waits.
-    food_key_held = true;
+    food_holds_key = true;
     run_for(0.6);
     EXPECT_EQ(count(key(LCTRL, true)), 0);
     EXPECT_EQ(count(key(Q, true)), 0);
-    food_key_held = false;
+    food_holds_key = false;
     run_for(0.1);
     EXPECT_EQ(count(key(LCTRL, true)), 1);
 }
@@ -702,6 +702,25 @@ TEST_F(RunTest, ARefusedSkillKeyUpIsSentAgainByTheNextRelease) {
     EXPECT_EQ(t().status.get(), STOPPED_STATUS);
 }
 
+// A sender failing with something that is no std::exception: stop still returns, says so, and
+// the key stays held for the next release.
+TEST_F(RunTest, StopNeverRaisesEvenForAFailureOfUnknownKind) {
+    t().everys[Slot::Q].set("5");
+    t().holds[Slot::Q].set("5");
+    begin();
+    ASSERT_EQ(t().key_down, Q);
+    const auto sender = t().send_key;
+    t().send_key = [](int, bool) { throw 42; };
+    EXPECT_NO_THROW(t().stop());
+    EXPECT_FALSE(t().running);
+    EXPECT_EQ(t().status.get(), std::string(RELEASE_FAILED) + "unknown error");
+    EXPECT_EQ(t().key_down, Q);
+    t().send_key = sender;
+    t().stop();
+    EXPECT_FALSE(os.held(Q));
+    EXPECT_EQ(t().status.get(), STOPPED_STATUS);
+}
+
 // The drivers count the button or Left Ctrl as up before the release goes out: the tab keeps
 // a refused release owed, says so, and sends it again at the next stop until it goes through.
 TEST_F(RunTest, ARefusedButtonOrCtrlReleaseStaysOwedUntilItGoesThrough) {
@@ -746,28 +765,51 @@ TEST_F(RunTest, ARefusedButtonOrCtrlReleaseStaysOwedUntilItGoesThrough) {
     }
 }
 
-TEST_F(RunTest, ReleaseAllTriesEveryReleaseAndRaisesTheLastError) {
+// The skill key goes out before the button: with both refused, the key's refusal is raised.
+TEST_F(RunTest, ReleaseAllTriesEveryReleaseAndRaisesTheFirstError) {
+    struct Case {
+        const char* what;
+        bool refuse_key, refuse_button;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"the skill key refused", true, false, feature::ITEM_KEY_REFUSED},
+        {"the button refused", false, true, feature::MOUSE_REFUSED},
+        {"both refused", true, true, feature::ITEM_KEY_REFUSED},
+    };
     t().everys[Slot::Q].set("100");
     t().attack_on.set(true);
     pointer_on_game();
     begin();
-    t().key_down = Q;
-    t().attack->lmb_down = true;
-    os.refuse_scan(Q);
-    os.refuse_button();
-    try {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        os.accept_all();
+        t().key_down = Q;
+        t().attack->lmb_down = true;
+        if (c.refuse_key) os.refuse_scan(Q);
+        if (c.refuse_button) os.refuse_button();
+        os.clear_events();
+        try {
+            t().release_all();
+            ADD_FAILURE() << "no error";
+        } catch (const feature::InputRefused& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+        EXPECT_EQ(os.events(), (std::vector<Event>{key(Q, false, !c.refuse_key), button(false, !c.refuse_button)}));
+        // A refused key stays held; a refused button stays owed.
+        EXPECT_EQ(t().key_down.has_value(), c.refuse_key);
+        EXPECT_EQ(t().release_owed[0], c.refuse_button);
+        os.accept_all();
+        os.clear_events();
         t().release_all();
-        ADD_FAILURE() << "no error";
-    } catch (const feature::InputRefused& e) {
-        EXPECT_STREQ(e.what(), feature::MOUSE_REFUSED);
+        std::vector<Event> again;
+        if (c.refuse_key) again.push_back(key(Q, false));
+        if (c.refuse_button) again.push_back(button(false));
+        EXPECT_EQ(os.events(), again);
+        os.clear_events();
+        t().release_all();
+        EXPECT_TRUE(os.events().empty());
     }
-    os.accept_all();
-    os.clear_events();
-    t().release_all();
-    EXPECT_EQ(os.events(), (std::vector<Event>{key(Q, false), button(false)}));
-    os.clear_events();
-    t().release_all();
-    EXPECT_TRUE(os.events().empty());
 }
 
 TEST_F(RunTest, StopWhileIdleLogsOnlyWithAMessage) {
@@ -777,7 +819,7 @@ TEST_F(RunTest, StopWhileIdleLogsOnlyWithAMessage) {
     t().stop("หยุดเพราะอัปเดต");
     EXPECT_EQ(t().status.get(), "หยุดเพราะอัปเดต");
     EXPECT_EQ(log_lines(), (std::vector<std::string>{"stop: หยุดเพราะอัปเดต"}));
-    EXPECT_FALSE(t().ctrl_busy());
+    EXPECT_FALSE(t().holds_ctrl());
     EXPECT_TRUE(os.events().empty());
 }
 
@@ -832,7 +874,7 @@ TEST_F(RunTest, LeftCtrlOfOurOwnTapDoesNotMakeF9ASkillToggle) {
     t().ctrl_mode[Slot::Q].set(std::string(skill_ctrl::ctrl_text(skill_ctrl::CtrlMode::After)));
     t().ctrl_delay[Slot::Q].set("0.1");
     begin();
-    ASSERT_TRUE(run_until([&] { return t().ctrl_busy(); }));
+    ASSERT_TRUE(run_until([&] { return t().holds_ctrl(); }));
     // Our own tap: Left Ctrl reads down. F9 now cannot be told yet, so nothing toggles.
     os.set_key(platform::VirtualKey::LeftCtrl, true);
     os.set_key(platform::VirtualKey::F9, true);
@@ -840,7 +882,7 @@ TEST_F(RunTest, LeftCtrlOfOurOwnTapDoesNotMakeF9ASkillToggle) {
     EXPECT_TRUE(t().running);
     EXPECT_FALSE(t().hotkeys[120]);
     // Once the tap is over and both keys are still down, it is Ctrl+F9.
-    ASSERT_TRUE(run_until([&] { return !t().ctrl_busy(); }));
+    ASSERT_TRUE(run_until([&] { return !t().holds_ctrl(); }));
     EXPECT_TRUE(t().running);
     run_for(0.03);
     EXPECT_FALSE(t().running);

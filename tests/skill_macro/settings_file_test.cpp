@@ -40,9 +40,8 @@ Json parse(const char* text) { return Json::parse(text); }
 
 TEST_F(SettingsFileTest, WritesOneAsciiLineInRecordOrder) {
     // Only Q is on; every other slot carries its defaults, like a form that was just reset.
-    skill_presets::SavedSettings data =
-        skill_presets::clean_data(parse(R"({"slots": {"Q": [3, true]}, "extra": {"Q": {"fallback": 600, "hold": 1e-05}}})"),
-                                  nullptr);
+    skill_presets::SavedSettings data = skill_presets::clean_data(
+        parse(R"({"slots": {"Q": [3, true]}, "extra": {"Q": {"fallback": 600, "hold": 1e-05}}})"));
     data.slots[0].extra.hold = 0.05;
     data.slots[0].extra.every_s = 0.00001;
     data.slots[0].extra.follow = skill_presets::FollowSetting{skill_core::Slot::R, 2};

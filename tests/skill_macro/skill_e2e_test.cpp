@@ -27,10 +27,7 @@
 #include "test_window/test_window.h"
 #include "tk/fake_dialogs.h"
 #include "tk/testing.h"
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "test_window/xtest.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -39,6 +36,7 @@ using skill_core::Slot;
 namespace {
 
 using test_window::TestWindow;
+using test_window::XInput;
 
 struct Size {
     int width, height, x, y;
@@ -84,8 +82,7 @@ protected:
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (DISPLAY unset)";
         in = tk::testing::shared_interp();
         if (!in) GTEST_SKIP() << tk::testing::skip_reason();
-        dpy = XOpenDisplay(nullptr);
-        ASSERT_NE(dpy, nullptr);
+        ASSERT_TRUE(input);
         os = platform::make_platform();
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : name)
@@ -107,36 +104,24 @@ protected:
             app->root.destroy();
             app.reset();
         }
-        if (other) XDestroyWindow(dpy, other);
-        if (dpy) {
-            keys(false);
-            XCloseDisplay(dpy);
-        }
+        if (other) XDestroyWindow(input.display(), other);
+        if (input) keys(false);
     }
 
     // Ctrl+F9 down, or both up.
     void keys(bool down) {
-        const KeyCode ctrl = XKeysymToKeycode(dpy, XK_Control_L), f9 = XKeysymToKeycode(dpy, XK_F9);
         if (down) {
-            XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
-            XTestFakeKeyEvent(dpy, f9, True, CurrentTime);
+            input.key(XK_Control_L, true);
+            input.key(XK_F9, true);
         } else {
-            XTestFakeKeyEvent(dpy, f9, False, CurrentTime);
-            XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
+            input.key(XK_F9, false);
+            input.key(XK_Control_L, false);
         }
-        XSync(dpy, False);
-    }
-    void focus(unsigned long w) {
-        XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
-        XSync(dpy, False);
-    }
-    void pointer(int x, int y) {
-        XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, CurrentTime);
-        XSync(dpy, False);
     }
     // No key and no mouse button down on the X server.
     bool all_up() {
         char map[32];
+        Display* dpy = input.display();
         XQueryKeymap(dpy, map);
         for (char c : map)
             if (c) return false;
@@ -176,14 +161,14 @@ protected:
     bool runs_with_game_in_front(const skill_macro::SkillPanel& tab, const TestWindow& game) {
         return run_until(
             [&] {
-                if (os->foreground_window() != game.window) focus(game.window);
+                if (os->foreground_window() != game.window) input.focus(game.window);
                 return tab.running;
             },
             10);
     }
 
     tk::Interp* in = nullptr;
-    Display* dpy = nullptr;
+    XInput input;
     std::unique_ptr<platform::Platform> os;
     tk::FakeDialogs dialogs;
     fs::path dir;
@@ -204,10 +189,11 @@ TEST_P(SkillEndToEnd, PlaysTheSkillBarAndLeavesNothingHeld) {
     // A window of another program, away from the game, to take the focus for a while.
     XSetWindowAttributes a{};
     a.override_redirect = True;
+    Display* dpy = input.display();
     other = XCreateWindow(dpy, DefaultRootWindow(dpy), 1700, 0, 200, 200, 0, CopyFromParent, InputOutput,
                           CopyFromParent, CWOverrideRedirect, &a);
     XMapRaised(dpy, other);
-    pointer(s.x + s.width / 2, s.y + s.height / 3);
+    input.pointer_to(s.x + s.width / 2, s.y + s.height / 3);
 
     keys(true);
     ASSERT_TRUE(run_until([&] { return tab.start_at != 0; }, 5)) << tab.status.get();
@@ -223,17 +209,17 @@ TEST_P(SkillEndToEnd, PlaysTheSkillBarAndLeavesNothingHeld) {
     const double played_until = score.value("t", 0.0);
 
     // The pointer leaves the game: the clicks pause.
-    pointer(1800, 500);
+    input.pointer_to(1800, 500);
     ASSERT_TRUE(run_until([&] { return tab.status.get() == skill_macro::POINTER_OFF_GAME; }, 3)) << tab.status.get();
     run_for(0.3);
     const double off_from = game.read().value("t", 0.0);
     run_for(1.0);
     const double off_until = game.read().value("t", 0.0);
-    pointer(s.x + s.width / 2, s.y + s.height / 3);
+    input.pointer_to(s.x + s.width / 2, s.y + s.height / 3);
 
     // Another window takes the focus: the run pauses with every input up, then resumes.
     run_for(1.0);
-    focus(other);
+    input.focus(other);
     ASSERT_TRUE(run_until([&] { return tab.paused_at.has_value(); }, 3)) << tab.status.get();
     run_for(0.2);
     EXPECT_TRUE(all_up());
@@ -242,7 +228,7 @@ TEST_P(SkillEndToEnd, PlaysTheSkillBarAndLeavesNothingHeld) {
     EXPECT_TRUE(all_up());
     EXPECT_TRUE(tab.running);
     const double paused_until = game.read().value("t", 0.0);
-    focus(game.window);
+    input.focus(game.window);
     ASSERT_TRUE(run_until([&] { return !tab.paused_at.has_value(); }, 3)) << tab.status.get();
     const double resumed_at = game.read().value("t", 0.0);
     run_for(5.0);
@@ -383,25 +369,23 @@ TEST_P(SkillEndToEnd, ACounterSetUpInTheDialogDecidesTheCtrlTaps) {
     const std::string dlg = tab.dialog.path();
     in->call({dlg + ".mode_count", "invoke"});
     in->call({dlg + ".count.pick.button", "invoke"});
-    focus(game.window);
+    input.focus(game.window);
     ASSERT_TRUE(run_until([&] { return !tab.counter_pickers.empty() && tab.counter_pickers.back()->open(); }, 10))
         << tab.dialog_msg.get();
     const tk::Widget picker = tab.counter_pickers.back()->window();
     ASSERT_TRUE(run_until([&] { return picker.winfo("viewable").to_bool() && picker.winfo_int("rootx") == s.x; }, 10));
-    pointer(counter.x - 4, counter.y - 4);
-    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-    XSync(dpy, False);
-    pointer(counter.x + counter.width / 2, counter.y + counter.height / 2);
-    pointer(counter.x + counter.width + 4, counter.y + counter.height + 4);
-    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
-    XSync(dpy, False);
+    input.pointer_to(counter.x - 4, counter.y - 4);
+    input.button(true);
+    input.pointer_to(counter.x + counter.width / 2, counter.y + counter.height / 2);
+    input.pointer_to(counter.x + counter.width + 4, counter.y + counter.height + 4);
+    input.button(false);
     ASSERT_TRUE(run_until([&] { return !picker.exists(); }, 10)) << tab.counter_pickers.back()->hint();
     EXPECT_EQ(tab.dialog_msg.get(), skill_macro::COUNTER_PICKED);
 
     // Step 2 once the counter is full (nothing has spent it yet), step 3 to see it match.
     ASSERT_TRUE(run_until([&] { return game.read().value("t", 0.0) > 3.5; }, 10));
     in->call({dlg + ".count.remember.button", "invoke"});
-    focus(game.window);
+    input.focus(game.window);
     ASSERT_TRUE(run_until([&] { return tab.dialog_msg.get() != skill_macro::REMEMBER_COUNTER_WAIT; }, 10));
     ASSERT_EQ(tab.dialog_msg.get(), skill_macro::COUNTER_REMEMBERED);
     in->call({dlg + ".count.test.button", "invoke"});

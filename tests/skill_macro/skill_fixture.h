@@ -16,7 +16,7 @@
 
 #include "core/clock.h"
 #include "core/files.h"
-#include "fishing/game_input.h"
+#include "feature/feature.h"
 #include "platform/fake/fake_platform.h"
 #include "skill_macro/skill_panel.h"
 #include "tk/fake_dialogs.h"
@@ -51,14 +51,14 @@ protected:
         in->call({"wm", "geometry", top.path(), "1250x890"});
         frame = top.make("ttk::frame", "tab");
         frame.pack({"-fill", "both", "-expand", 1});
-        skill_macro::SkillHost host{top,
-                                    os,
-                                    dialogs,
-                                    clock,
-                                    dpi_ok,
-                                    [this] { return fishing_runs || fishing_counts_down; },
-                                    [this] { return food_key_held; },
-                                    [this] { return std::optional<skill_macro::FoodSide>(food); }};
+        skill_macro::SkillHost host{.root = top,
+                                    .user = os,
+                                    .dialogs = dialogs,
+                                    .clock = clock,
+                                    .dpi_ok = dpi_ok,
+                                    .fishing_active = [this] { return fishing_runs || fishing_counts_down; },
+                                    .food_holds_key = [this] { return food_holds_key; },
+                                    .food_side = [this] { return std::optional<skill_macro::FoodSide>(food); }};
         skill = std::make_unique<skill_macro::SkillPanel>(
             std::move(host), frame, dir,
             [this](int scan, bool down) {
@@ -95,7 +95,7 @@ protected:
     bool dpi_ok = true;
     bool fishing_runs = false;
     bool fishing_counts_down = false;
-    bool food_key_held = false;
+    bool food_holds_key = false;
     skill_macro::FoodSide food{{}, {"V", "G"}};  // no area picked, the food/water tab's own keys
 
 private:

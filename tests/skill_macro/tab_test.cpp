@@ -13,13 +13,14 @@
 #include "skill_macro/detection.h"
 #include "skill_macro/preview.h"
 #include "skill_macro/skill_panel.h"
-#include "xtest.h"
+#include "test_window/xtest.h"
 
 namespace {
 
 using skill_bar::Tile;
 using skill_core::Group;
 using skill_core::Slot;
+using test_window::XInput;
 using namespace skill_macro;
 
 constexpr platform::WindowId GAME = 7;
@@ -113,11 +114,11 @@ TEST_F(TabTest, TheFoodWaterTabsAreasAndKeys) {
 TEST_F(TabTest, TheFoodWaterTabsHeldItemKey) {
     SkillPanel& t = tab();
     ASSERT_TRUE(app->food);
-    EXPECT_FALSE(t.food_busy());
+    EXPECT_FALSE(t.food_holds_key());
     app->food->held = 47;
-    EXPECT_TRUE(t.food_busy());
+    EXPECT_TRUE(t.food_holds_key());
     app->food->held.reset();
-    EXPECT_FALSE(t.food_busy());
+    EXPECT_FALSE(t.food_holds_key());
 }
 
 TEST_F(TabTest, TheDetectionTestWaitsThenShowsTheDrawnBar) {

@@ -2,13 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "skill_core/vocabulary.h"
-
 namespace skill_presets {
 namespace {
-
-// The Auto Skill tab's area check, as the tab hands it over.
-const ValidRoi VALID_ROI = [](const core::Json& roi) { return skill_core::valid_roi(roi); };
 
 const std::string HEAD = R"("format": "pelq-skill-preset", "version": 1)";
 const std::string GOOD_DATA = R"({"slots": {"Q": [1, true]}})";
@@ -17,7 +12,7 @@ std::string one(const std::string& name_and_data) { return "{" + HEAD + ", " + n
 
 std::string error_of(const std::string& raw) {
     try {
-        parse_import(raw, VALID_ROI);
+        parse_import(raw);
     } catch (const PresetFileError& e) {
         return e.what();
     }
@@ -117,14 +112,14 @@ TEST(PresetFile, GoodFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ImportResult r;
-        ASSERT_NO_THROW(r = parse_import(c.raw, VALID_ROI));
+        ASSERT_NO_THROW(r = parse_import(c.raw));
         std::vector<std::string> names;
         for (const auto& p : r.presets) names.push_back(p.name);
         EXPECT_EQ(names, c.names);
         EXPECT_EQ(r.skipped, c.skipped);
     }
 
-    const auto r = parse_import(thai, VALID_ROI);
+    const auto r = parse_import(thai);
     const SavedSettings& d = r.presets[0].data;
     EXPECT_EQ(summary(d), "ช่องที่ใช้: Q 5 · Priority: Q · กดเป็นรอบ: Q/30วิ 5/120วิ · "
                           "Ctrl: Q กด Ctrl เมื่อตัวนับบนจอเต็มแล้ว, 5 ป้อม / โทเทม · "
@@ -136,7 +131,7 @@ TEST(PresetFile, GoodFiles) {
 }
 
 SavedSettings settings(const std::string& json) {
-    return clean_data(core::Json::parse(json), VALID_ROI);
+    return clean_data(core::Json::parse(json));
 }
 
 TEST(PresetFile, SummaryLines) {
@@ -168,7 +163,7 @@ TEST(PresetFile, ExportTextForm) {
     const core::Json item = core::Json::parse(R"({"name": "ฟาร์ม \"q\\\" ", "data": {
         "slots": {"Q": [1, true]}, "extra": {"Q": {"every_s": 90, "wait": 2}, "R": {"every_s": 0.00001}},
         "rois": {"a": [0, 0, 1, 1]}}})");
-    const std::string text = export_text(item, VALID_ROI, "3.4.2-a-very-long-build-tag");
+    const std::string text = export_text(item, "3.4.2-a-very-long-build-tag");
     std::string want = R"({"format": "pelq-skill-preset", "version": 1, "app": "3.4.2-a-very-long-bu", )"
                        R"("name": "ฟาร์ม \"q\\\"", "data": {"slots": {"Q": [1, true])";
     for (const char* s : {"R", "F", "C", "V", "G", "1", "2", "3", "4", "5"}) want += std::string(", \"") + s + "\": [0, false]";
@@ -181,11 +176,11 @@ TEST(PresetFile, ExportTextForm) {
     want += R"(}, "gap": 0.5, "round_pause": 1.0, "attack": {"enabled": false, "interval": 0.2}, "zero_ready": true}})";
     EXPECT_EQ(text, want);
 
-    EXPECT_NE(export_text(core::Json::parse(R"({"name": "", "data": )" + GOOD_DATA + "}"), VALID_ROI, "")
+    EXPECT_NE(export_text(core::Json::parse(R"({"name": "", "data": )" + GOOD_DATA + "}"), "")
                   .find(R"("app": "", "name": "พรีเซ็ต")"),
               std::string::npos);
     try {
-        export_text(core::Json::parse(R"({"name": "x", "data": {"slots": {}}})"), VALID_ROI, "");
+        export_text(core::Json::parse(R"({"name": "x", "data": {"slots": {}}})"), "");
         FAIL() << "no slot on";
     } catch (const PresetFileError& e) {
         EXPECT_EQ(std::string(e.what()), MSG_NO_SLOT);
@@ -195,14 +190,14 @@ TEST(PresetFile, ExportTextForm) {
 TEST(PresetFile, ExportedTextImportsBack) {
     const core::Json item = core::Json::parse(R"({"name": "ทดสอบ", "data": {"slots": {"Q": [3, true], "V": [1, false]},
         "extra": {"V": {"every_s": 45.5, "ctrl": {"mode": "after", "times": 2, "delay": 0.25}}}}})");
-    const std::string text = export_text(item, VALID_ROI, "3.4.2");
-    const ImportResult r = parse_import(text, VALID_ROI);
+    const std::string text = export_text(item, "3.4.2");
+    const ImportResult r = parse_import(text);
     ASSERT_EQ(r.presets.size(), 1u);
     EXPECT_EQ(r.skipped, 0);
     EXPECT_EQ(r.presets[0].name, "ทดสอบ");
-    EXPECT_EQ(r.presets[0].data, clean_data(item["data"], VALID_ROI));
+    EXPECT_EQ(r.presets[0].data, clean_data(item["data"]));
     EXPECT_EQ(core::dump(to_json(r.presets[0].data)).find("\"every\""), std::string::npos);
-    EXPECT_EQ(export_text(r.presets[0], VALID_ROI, "3.4.2"), text);
+    EXPECT_EQ(export_text(r.presets[0], "3.4.2"), text);
 }
 
 }  // namespace

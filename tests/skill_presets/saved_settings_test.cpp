@@ -7,19 +7,16 @@
 namespace skill_presets {
 namespace {
 
-// The Auto Skill tab's area check, as the tab hands it over.
-const ValidRoi VALID_ROI = [](const core::Json& roi) { return skill_core::valid_roi(roi); };
-
 const char* const NO_DATA = "ไม่มีข้อมูลการตั้งค่าในไฟล์";
 const char* const NO_SLOT = "พรีเซ็ตนี้ไม่มีช่องสกิลที่เปิดใช้เลย (ลำดับเป็น 0 ทุกช่อง)";
 
 SavedSettings clean(const std::string& json) {
-    return clean_data(core::Json::parse(json), VALID_ROI);
+    return clean_data(core::Json::parse(json));
 }
 
 std::string error_of(const core::Json& data) {
     try {
-        clean_data(data, VALID_ROI);
+        clean_data(data);
     } catch (const PresetFileError& e) {
         return e.what();
     }
@@ -168,7 +165,7 @@ TEST(SavedSettings, FollowUps) {
     const Slot only_q[] = {Slot::Q};
     const auto s = clean_data(
         core::Json::parse(R"({"slots": {"Q": [1, false]}, "extra": {"Q": {"follow": {"slot": "R", "times": 2}}}})"),
-        VALID_ROI, only_q);
+        only_q);
     ASSERT_EQ(s.slots.size(), 1u);
     EXPECT_FALSE(s.slots[0].extra.follow);
 }
@@ -202,13 +199,13 @@ TEST(SavedSettings, RoundTripKeepsIntegersAndRealsApart) {
     EXPECT_NE(text.find(R"("fallback": 600.0)"), std::string::npos);
     EXPECT_NE(text.find(R"({"slot": "R", "times": 2})"), std::string::npos);
     EXPECT_NE(text.find(R"("round_pause": 2.0)"), std::string::npos);
-    EXPECT_EQ(clean_data(to_json(s), VALID_ROI), s);
+    EXPECT_EQ(clean_data(to_json(s)), s);
 }
 
 TEST(SavedSettings, InputIsNeverChanged) {
     const core::Json in = core::Json::parse(R"({"slots": {"Q": [1, 1]}, "extra": {"Q": {"every": 2}}})");
     const core::Json copy = in;
-    clean_data(in, VALID_ROI);
+    clean_data(in);
     EXPECT_EQ(in, copy);
 }
 

@@ -8,27 +8,11 @@
 
 #include "skill_presets/preset_file.h"
 
-namespace {
-
-bool area_ok(const core::Json& roi) {
-    if (!roi.is_array() || roi.size() != 4) return false;
-    double v[4];
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (roi[i].is_boolean()) v[i] = roi[i].get<bool>() ? 1.0 : 0.0;
-        else if (roi[i].is_number()) v[i] = roi[i].get<double>();
-        else return false;
-        if (!(v[i] >= 0.0 && v[i] <= 1.0)) return false;
-    }
-    return v[0] + v[2] <= 1.0 && v[1] + v[3] <= 1.0;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view raw(reinterpret_cast<const char*>(data), size);
     skill_presets::ImportResult result;
     try {
-        result = skill_presets::parse_import(raw, area_ok);
+        result = skill_presets::parse_import(raw);
     } catch (const skill_presets::PresetFileError&) {
         return 0;
     }
@@ -36,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& item : result.presets) {
         (void)skill_presets::summary(item.data);
         (void)skill_presets::has_screen_data(item.data);
-        const std::string text = skill_presets::export_text(item, area_ok, "3.4.2");
-        const auto back = skill_presets::parse_import(text, area_ok);
+        const std::string text = skill_presets::export_text(item, "3.4.2");
+        const auto back = skill_presets::parse_import(text);
         if (back.presets.size() != 1 || back.skipped != 0 || !(back.presets[0].data == item.data)) {
             std::abort();
         }

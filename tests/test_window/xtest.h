@@ -1,5 +1,7 @@
 #pragma once
-// Real pointer and key events on the test display, through XTest.
+// Real pointer and key events on the test display, through XTest, and the input focus. The
+// button is let go when the object goes, so a failed test never leaves it down; keys are the
+// test's to let go.
 #include <cstdlib>
 #include <string>
 
@@ -9,6 +11,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+namespace test_window {
 
 class XInput {
 public:
@@ -22,6 +26,7 @@ public:
     XInput(const XInput&) = delete;
     XInput& operator=(const XInput&) = delete;
     explicit operator bool() const { return dpy_ != nullptr; }
+    Display* display() const { return dpy_; }
 
     void pointer_to(int x, int y) {
         XTestFakeMotionEvent(dpy_, -1, x, y, CurrentTime);
@@ -31,10 +36,16 @@ public:
         XTestFakeButtonEvent(dpy_, 1, down ? True : False, CurrentTime);
         XSync(dpy_, False);
     }
+    void key(KeySym sym, bool down) {
+        XTestFakeKeyEvent(dpy_, XKeysymToKeycode(dpy_, sym), down ? True : False, CurrentTime);
+        XSync(dpy_, False);
+    }
     void escape() {
-        const KeyCode k = XKeysymToKeycode(dpy_, XK_Escape);
-        XTestFakeKeyEvent(dpy_, k, True, CurrentTime);
-        XTestFakeKeyEvent(dpy_, k, False, CurrentTime);
+        key(XK_Escape, true);
+        key(XK_Escape, false);
+    }
+    void focus(Window w) {
+        XSetInputFocus(dpy_, w, RevertToParent, CurrentTime);
         XSync(dpy_, False);
     }
     // What a window manager sends for Alt+F4 or a title bar's close button.
@@ -54,3 +65,5 @@ public:
 private:
     Display* dpy_;
 };
+
+}  // namespace test_window
