@@ -1,18 +1,21 @@
-// The main window as the user meets it: its tabs and controls, the commands behind them,
-// closing, the crash-report offer and the toolkit's error handler.
+// The main window as the user meets it: its tabs, the wiring of the fishing tab, the commands
+// behind its buttons, closing, the crash-report offer, the toolkit's error handler, and
+// pictures of each tab in both looks.
+#include <filesystem>
 #include <functional>
-#include <map>
 #include <set>
-#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include "app_fixture.h"
 #include "diagnostics/recorder.h"
-#include "fishing/capture_area.h"
 #include "fishing/fishing_text.h"
 #include "fishing/game_input.h"
+#include "fishing/rail.h"
 #include "food_water/food_panel.h"
 #include "skill_macro/skill_panel.h"
 
@@ -35,7 +38,8 @@ TEST_F(AppTest, MainWindowShowsItsThreeTabsTitleSizeAndStandardArea) {
     EXPECT_EQ(in->call({"wm", "title", a.root.path()}).str(), "Pelq Fishing 3.4.2");
     EXPECT_EQ(a.notebook.call({"select"}).str(), a.pages[0]->frame().path());
 
-    // Xvfb's screen is 1920 x 1080: the rail strip of the whole screen, the window 1250 x 890.
+    // Xvfb's screen is 1920 x 1080: the tab is given its size for the first area, the rail
+    // strip of the whole screen; the window is 1250 x 890.
     std::vector<std::string> roi;
     for (const auto& v : a.fishing->roi) roi.push_back(v.get());
     EXPECT_EQ(roi, (std::vector<std::string>{"388", "600", "1144", "52"}));
@@ -49,34 +53,16 @@ TEST_F(AppTest, MainWindowShowsItsThreeTabsTitleSizeAndStandardArea) {
     EXPECT_EQ(fishing.start_at, 0);
     EXPECT_FALSE(fishing.target);
     EXPECT_FALSE(a.updating);
-    EXPECT_EQ(a.fishing->mode.get(), "Auto");
-    EXPECT_TRUE(a.fishing->preview_only.get());
-    EXPECT_TRUE(a.fishing->auto_start.get());
-    EXPECT_TRUE(a.fishing->protect_quota.get());
-    EXPECT_FALSE(a.fishing->diagnostic_consent.get());
-    EXPECT_EQ(a.fishing->character.get(), "ไม่ระบุ");
-    EXPECT_EQ(a.fishing->status.get(), fishing::FISH_HINT_TEXT);
-    EXPECT_EQ(a.fishing->diagnostic_status.get(), fishing::CONSENT_OFF_START_TEXT);
+    // The fishing tab is built into the first page, the overlays' holder first.
     EXPECT_EQ(a.fishing->options.path(), in->call({"winfo", "children", a.pages[0]->inner().path()}).to_list().at(0).str());
     EXPECT_TRUE(failures.empty());
 }
 
-TEST_F(AppTest, UpdateButtonCarriesTheVersionExceptInFoodTrial) {
+// --food-trial hands the tab no update command, so it shows no update button.
+TEST_F(AppTest, TheUpdateButtonIsMissingOnlyInFoodTrial) {
     for (bool food_trial : {false, true}) {
         main_window::App& a = make(food_trial);
-        const std::string play = a.pages[0]->inner().path() + ".body.play";
-        std::vector<std::string> last_texts;
-        for (const tk::Obj& child : in->call({"pack", "slaves", play}).to_list())
-            last_texts.push_back(in->call({"winfo", "class", child}).str() == "TFrame"
-                                     ? ""
-                                     : in->call({child.str(), "cget", "-text"}).str());
-        ASSERT_FALSE(last_texts.empty());
-        if (food_trial) {
-            EXPECT_EQ(last_texts.back(), "รักษาโควต้า: เล่นทีละ 1 รอบแล้วหยุดให้ตรวจผล (แนะนำ)");
-            EXPECT_FALSE(a.fishing->update_button);
-        } else {
-            EXPECT_EQ(last_texts.back(), "ตรวจอัปเดต · 3.4.2");
-        }
+        EXPECT_EQ(static_cast<bool>(a.fishing->update_button), !food_trial) << food_trial;
         a.root.destroy();
     }
 }
@@ -95,126 +81,6 @@ TEST(MainWindowSize, FollowsTheScreenAsDoesTheStandardArea) {
         EXPECT_EQ(main_window::main_window_size(c.w, c.h), c.size) << c.w;
         EXPECT_EQ(fishing::default_roi(0, 0, c.w, c.h), c.area) << c.w;
     }
-}
-
-// Below 1000 pixels the three boxes stand in one column; from 1000 up in two.
-TEST_F(AppTest, BoxesFollowTheWindowWidth) {
-    main_window::App& a = make();
-    const std::string body = a.pages[0]->inner().path() + ".body.";
-    auto grid = [&](const char* box) {
-        std::map<std::string, std::string> out;
-        const auto items = in->call({"grid", "info", body + box}).to_list();
-        for (std::size_t i = 0; i + 1 < items.size(); i += 2) out[items[i].str()] = items[i + 1].str();
-        return out;
-    };
-    const struct {
-        int width;
-        const char* play_rowspan;
-        const char* area_row;
-        const char* area_column;
-        const char* report_row;
-    } cases[] = {{999, "1", "1", "0", "2"}, {1000, "2", "0", "1", "1"}, {998, "1", "1", "0", "2"}};
-    for (const auto& c : cases) {
-        in->call({"wm", "geometry", a.root.path(), std::to_string(c.width) + "x700"});
-        EXPECT_TRUE(wait_for([&] { return grid("area")["-row"] == c.area_row; })) << c.width;
-        EXPECT_EQ(grid("play")["-rowspan"], c.play_rowspan) << c.width;
-        EXPECT_EQ(grid("area")["-column"], c.area_column) << c.width;
-        EXPECT_EQ(grid("report")["-row"], c.report_row) << c.width;
-        EXPECT_EQ(grid("report")["-column"], "1" == std::string(c.area_column) ? "1" : "0") << c.width;
-    }
-}
-
-// Mending a stored "config.json": only one of the three mode names, exactly, is taken.
-TEST(StoredMode, TakesOnlyAnExactModeNameOfAnObject) {
-    struct Case {
-        std::optional<std::string> text;
-        const char* want;
-    };
-    const Case cases[] = {
-        {std::nullopt, "Auto"},
-        {R"({"roi": [1, 2, 3, 4], "mode": "Advanced"})", "Advanced"},
-        {R"({"mode": "Normal"})", "Normal"},
-        {R"({"mode": "advanced"})", "Auto"},
-        {R"({"mode": 2})", "Auto"},
-        {R"({"mode": null})", "Auto"},
-        {R"({"roi": [1, 2, 3, 4]})", "Auto"},
-        {R"({"mode": "Advanced")", "Auto"},  // syntax error
-        {R"(["mode", "Advanced"])", "Auto"},  // valid JSON, no object
-        {R"("Advanced")", "Auto"},
-        {"42", "Auto"},
-        {"", "Auto"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(fishing::stored_mode(c.text), c.want) << c.text.value_or("(missing)");
-}
-
-TEST_F(AppTest, StoredModeIsShownWithoutAStopAndOtherJsonStartsAsAuto) {
-    for (const char* text : {R"({"mode": "Advanced"})", "[1, 2, 3]"}) {
-        core::write_file_atomic(dir / "config.json", text);
-        main_window::App& a = make();
-        EXPECT_EQ(a.fishing->mode.get(), text[0] == '{' ? "Advanced" : "Auto") << text;
-        EXPECT_EQ(a.fishing->status.get(), fishing::FISH_HINT_TEXT);  // restoring the mode stops nothing
-        a.root.destroy();
-    }
-}
-
-// Every run option stops the run when the user changes it; the consent box and the character
-// list do not.
-TEST_F(AppTest, ChangingAnyRunOptionStopsTheRun) {
-    main_window::App& a = make();
-    const std::string play = a.pages[0]->inner().path() + ".body.play";
-    const std::string area = a.pages[0]->inner().path() + ".body.area";
-    const struct {
-        std::string widget;
-        bool stops;
-    } cases[] = {
-        {play + ".preview_only", true},
-        {play + ".auto_start", true},
-        {play + ".protect_quota", true},
-        {area + ".lock", true},
-        {play + ".row.stop", true},
-        {a.pages[0]->inner().path() + ".body.report.consent", false},
-    };
-    for (const auto& c : cases) {
-        a.fishing->status.set("running");
-        a.fishing->run().direction(fishing::SCAN_D);
-        if (!c.stops) dialogs.answer_yes_no(false);
-        in->call({c.widget, "invoke"});
-        EXPECT_EQ(a.fishing->status.get(), c.stops ? fishing::STOPPED_TEXT : "running") << c.widget;
-        EXPECT_EQ(os.held(fishing::SCAN_D), !c.stops) << c.widget;
-    }
-    // Picking a mode, also the one shown, stops as well.
-    a.fishing->status.set("running");
-    in->call({"event", "generate", play + ".mode_row.mode_box", "<<ComboboxSelected>>"});
-    EXPECT_EQ(a.fishing->status.get(), fishing::STOPPED_TEXT);
-    a.fishing->status.set("running");
-    in->call({"event", "generate", a.pages[0]->inner().path() + ".body.report.report_row.character", "<<ComboboxSelected>>"});
-    EXPECT_EQ(a.fishing->status.get(), "running");
-    EXPECT_TRUE(failures.empty());
-}
-
-TEST_F(AppTest, ConsentIsAskedOnlyWhenTicked) {
-    main_window::App& a = make();
-    const std::string box = a.pages[0]->inner().path() + ".body.report.consent";
-    const struct {
-        bool answer_yes;
-        bool want_ticked;
-        const char* want_status;
-    } ticks[] = {{false, false, fishing::CONSENT_OFF_TEXT}, {true, true, fishing::CONSENT_ON_TEXT}};
-    for (const auto& t : ticks) {
-        dialogs.answer_yes_no(t.answer_yes);
-        in->call({box, "invoke"});  // ticks it
-        EXPECT_EQ(a.fishing->diagnostic_consent.get(), t.want_ticked);
-        EXPECT_EQ(a.fishing->diagnostic_status.get(), t.want_status);
-    }
-    ASSERT_EQ(dialogs.asked().size(), 2u);
-    EXPECT_EQ(dialogs.asked()[0].title, "ยินยอมส่งภาพเพื่อแก้ปัญหา");
-    EXPECT_TRUE(contains(dialogs.asked()[0].message, "\nยินยอมหรือไม่?"));
-    EXPECT_EQ(dialogs.asked()[0].parent, a.root.path());
-
-    in->call({box, "invoke"});  // unticks: no question
-    EXPECT_FALSE(a.fishing->diagnostic_consent.get());
-    EXPECT_EQ(a.fishing->diagnostic_status.get(), fishing::CONSENT_OFF_TEXT);
-    EXPECT_EQ(dialogs.asked().size(), 2u);
 }
 
 TEST_F(AppTest, ClosingLogsReleasesTheKeysAndDestroysTheWindow) {
@@ -307,61 +173,16 @@ TEST_F(AppTest, TheOfferSwallowsItsOwnErrors) {
     EXPECT_TRUE(failures.empty());
 }
 
-// The window's side of the fishing run: the tab's choices reach it, and what it shows (the
-// status line, the capture area, the preview) lands in the tab.
-TEST_F(AppTest, TheFishingTabFeedsTheRunAndShowsWhatItSees) {
+// The window tells the tab it is in front while the fishing page is the notebook's selected
+// one: only then is the preview worth drawing.
+TEST_F(AppTest, TheFishingPreviewIsShownOnlyWhileItsPageIsInFront) {
     main_window::App& a = make();
-    a.fishing->mode.set("Advanced");
-    a.fishing->auto_start.set(false);
-    a.fishing->protect_quota.set(false);
-    a.fishing->character.set("หญิง");
-    fishing::FishingChoices c = a.fishing->choices();
-    EXPECT_EQ(std::tie(c.mode, c.preview_only, c.auto_start, c.protect_quota, c.lock_roi, c.character),
-              std::make_tuple(std::string("Advanced"), true, false, false, true, std::string("หญิง")));
-    a.fishing->lock_roi.set(false);
-    EXPECT_FALSE(a.fishing->choices().lock_roi);
-    a.fishing->lock_roi.set(true);
-
-    a.fishing->play();
-    EXPECT_FALSE(a.fishing->preview_only.get());
-    EXPECT_EQ(a.fishing->status.get(), std::string(fishing::PLAY_TEXT) + fishing::COUNTDOWN_SUFFIX);
-    a.fishing->preview();
-    EXPECT_TRUE(a.fishing->preview_only.get());
-    EXPECT_EQ(a.fishing->status.get(), std::string(fishing::PREVIEW_TEXT) + fishing::COUNTDOWN_SUFFIX);
-    EXPECT_NE(a.fishing->run().state().start_at, 0);
-
-    // The countdown ends on a game window: its strip shows in the entries, the round's status
-    // line and preview in the tab.
-    const platform::Rect client{100, 50, 1280, 720};
-    os.add_window(7, 4242, client);
-    os.set_foreground(7);
-    clock.advance(3.0);
-    a.fishing->run().tick();
-    ASSERT_TRUE(a.fishing->run().state().running) << a.fishing->status.get();
-    clock.advance(0.2);
-    a.fishing->run().tick();
-    const platform::Rect strip = fishing::standard_strip(client);
-    std::vector<std::string> roi;
-    for (const auto& v : a.fishing->roi) roi.push_back(v.get());
-    EXPECT_EQ(roi, (std::vector<std::string>{std::to_string(strip.left), std::to_string(strip.top),
-                                             std::to_string(strip.width), std::to_string(strip.height)}));
-    EXPECT_EQ(a.fishing->status.get().rfind("PREVIEW: ", 0), 0u) << a.fishing->status.get();
-    EXPECT_EQ(a.fishing->run().state().status, a.fishing->status.get());
-    const std::string image = a.fishing->preview_label.cget("-image").str();
-    ASSERT_FALSE(image.empty());
-    EXPECT_EQ(in->call({"image", "width", image}).to_int(), 750);
-
-    // The preview is drawn only while it can be seen.
     EXPECT_TRUE(a.fishing->preview_shown());
     a.notebook.call({"select", a.pages[1]->frame().path()});
     EXPECT_FALSE(a.fishing->preview_shown());
-    const double drawn = a.fishing->run().fields().last_preview;
-    clock.advance(0.2);
-    a.fishing->run().tick();
-    EXPECT_EQ(a.fishing->run().fields().last_preview, drawn);
     a.notebook.call({"select", a.pages[0]->frame().path()});
     EXPECT_TRUE(a.fishing->preview_shown());
-    a.fishing->run().stop();
+    EXPECT_TRUE(failures.empty());
 }
 
 TEST_F(AppTest, TheTabsSendersRaiseTheirOwnTextsAndAreNoFishingKeys) {
@@ -409,6 +230,40 @@ TEST_F(AppTest, ReleaseLetsGoOfEveryFeatureAndRaisesTheFirstRefusal) {
     os.accept_all();
     a.release();
     EXPECT_TRUE(os.held_keys().empty());
+}
+
+// Pictures of the window for a person to look at: each tab, light and dark.
+TEST_F(AppTest, ScreenshotsOfEachTabInBothLooks) {
+    auto real = platform::make_platform();
+    const std::filesystem::path out = std::filesystem::path(PELQ_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(out);
+    const char* tabs[] = {"fishing", "food-water", "auto-skill"};
+    for (const char* look : {"light", "dark"}) {
+        core::write_file_atomic(dir / "ui-theme.json", std::string("{\"mode\": \"") + look + "\"}");
+        main_window::App& a = make();
+        ASSERT_EQ(a.theme->mode(), look);
+        in->call({"raise", a.root.path()});
+        const std::string legend = a.pages[0]->inner().path() + ".rail.legend";
+        for (int t = 0; t < 3; ++t) {
+            a.notebook.call({"select", t});
+            // Settled: the notebook has its holder's size and the page its content's.
+            const tk::Widget& page = a.pages[t]->canvas();
+            ASSERT_TRUE(wait_for([&] {
+                in->update();
+                return a.holder->ready() && !a.holder->waiting() && page.winfo("viewable").to_bool() &&
+                       a.notebook.winfo_int("width") == a.holder->frame().winfo_int("width") &&
+                       a.pages[t]->inner().winfo_int("width") >= page.winfo_int("width") - 4 &&
+                       (t != 0 || in->call({legend, "cget", "-wraplength"}).str() != "400");
+            }));
+            const int x = a.root.winfo_int("rootx"), y = a.root.winfo_int("rooty");
+            const cv::Mat rgb = real->grab({x, y, x + a.root.winfo_int("width"), y + a.root.winfo_int("height")});
+            cv::Mat bgr;
+            cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+            const auto file = out / (std::string("main-") + tabs[t] + "-" + look + ".png");
+            ASSERT_TRUE(cv::imwrite(file.string(), bgr)) << file;
+        }
+        a.root.destroy();
+    }
 }
 
 }  // namespace

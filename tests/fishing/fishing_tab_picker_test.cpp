@@ -1,0 +1,126 @@
+// The fishing tab's capture-area picker driven by real pointer and key events (XTest).
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fishing/fishing_text.h"
+#include "fishing/tab_fixture.h"
+// Xlib's macros clash with C++ names: X comes after everything else.
+#include "skill_macro/xtest.h"
+
+namespace {
+
+class PickerTest : public FishingTabTest {
+protected:
+    void SetUp() override {
+        FishingTabTest::SetUp();
+        if (!in) return;
+        ASSERT_TRUE(x);
+    }
+
+    tk::Widget open_picker() {
+        tab->lock_roi.set(false);
+        tab->select();
+        tk::Widget overlay = tab->picker();
+        EXPECT_TRUE(overlay);
+        EXPECT_TRUE(wait_for([&] { return overlay.winfo("viewable").to_bool(); }));
+        EXPECT_FALSE(top.winfo("ismapped").to_bool());
+        return overlay;
+    }
+    // The overlay gone and the tab's window shown again.
+    bool window_back() {
+        return wait_for([&] { return !tab->picker() && top.winfo("viewable").to_bool(); });
+    }
+
+    XInput x;
+};
+
+TEST_F(PickerTest, WithTheStandardPositionOnItOnlySaysSo) {
+    fishing::FishingTab& t = make();
+    os.add_window(7, 4242, {0, 0, 1920, 1080});
+    fish_on(t);
+    t.select();
+    EXPECT_EQ(t.status.get(), fishing::ROI_LOCKED_TEXT);
+    EXPECT_TRUE(t.run().state().running);
+    t.run().stop();
+    EXPECT_FALSE(t.picker());
+    EXPECT_TRUE(top.winfo("ismapped").to_bool());
+}
+
+// A drag in any direction gives the same area in screen pixels, while the rectangle is drawn
+// where the pointer is on the overlay (here moved off the screen's corner).
+TEST_F(PickerTest, ADragBecomesTheFourAreaTexts) {
+    fishing::FishingTab& t = make();
+    const struct {
+        int x0, y0, x1, y1;
+    } drags[] = {{300, 500, 120, 440}, {120, 440, 300, 500}};
+    for (const auto& d : drags) {
+        tk::Widget overlay = open_picker();
+        EXPECT_EQ(t.status.get(), fishing::STOPPED_TEXT);
+        in->call({"wm", "geometry", overlay.path(), "1200x800+100+50"});
+        const std::string canvas = overlay.path() + ".surface";
+        ASSERT_TRUE(wait_for([&] { return overlay.winfo_int("rootx") == 100 && overlay.winfo_int("rooty") == 50; }));
+
+        x.pointer_to(d.x0, d.y0);
+        x.button(true);
+        ASSERT_TRUE(wait_for([&] { return !in->call({canvas, "find", "all"}).to_list().empty(); }));
+        x.pointer_to(d.x1, d.y1);
+        const std::string item = in->call({canvas, "find", "all"}).to_list().at(0).str();
+        // Tk keeps a rectangle's corners ordered.
+        auto n = [](int v) { return std::to_string(v) + ".0"; };
+        const std::string want = n(std::min(d.x0, d.x1) - 100) + " " + n(std::min(d.y0, d.y1) - 50) + " " +
+                                 n(std::max(d.x0, d.x1) - 100) + " " + n(std::max(d.y0, d.y1) - 50);
+        EXPECT_TRUE(wait_for([&] { return in->call({canvas, "coords", item}).str() == want; }))
+            << in->call({canvas, "coords", item}).str();
+        x.button(false);
+        ASSERT_TRUE(window_back());
+        EXPECT_EQ(roi(), (std::vector<std::string>{"120", "440", "180", "60"}));
+    }
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(PickerTest, AClickWithoutMovementGivesAnEmptyArea) {
+    make();
+    open_picker();
+    x.pointer_to(700, 300);
+    x.button(true);
+    x.button(false);
+    ASSERT_TRUE(window_back());
+    EXPECT_EQ(roi(), (std::vector<std::string>{"700", "300", "0", "0"}));
+}
+
+// Escape (before or during a drag), the window manager's close request and a release with no
+// press seen all leave the area as it was and bring the window back.
+TEST_F(PickerTest, EscapeAndTheCloseRequestCancel) {
+    make();
+    const std::vector<std::string> before = roi();
+    enum { EscapeBefore, EscapeDuring, CloseRequest, ReleaseWithoutPress };
+    for (int way : {EscapeBefore, EscapeDuring, CloseRequest, ReleaseWithoutPress}) {
+        tk::Widget overlay = open_picker();
+        if (way == ReleaseWithoutPress) {
+            // The press began before the overlay showed.
+            in->call({"event", "generate", overlay.path() + ".surface", "<ButtonRelease-1>", "-x", 40, "-y", 40});
+            EXPECT_TRUE(window_back());
+            EXPECT_EQ(roi(), before);
+            continue;
+        }
+        if (way == EscapeDuring) {
+            x.pointer_to(400, 400);
+            x.button(true);
+            x.pointer_to(600, 500);
+        }
+        if (way == CloseRequest) {
+            x.close_request(*in, overlay.path());
+        } else {
+            ASSERT_TRUE(wait_for([&] { return in->call({"focus"}).str().rfind(overlay.path(), 0) == 0; }));
+            x.escape();
+        }
+        EXPECT_TRUE(window_back()) << way;
+        x.button(false);
+        in->update();
+        EXPECT_EQ(roi(), before) << way;
+    }
+    EXPECT_TRUE(failures.empty());
+}
+
+}  // namespace
