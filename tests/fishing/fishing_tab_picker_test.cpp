@@ -6,7 +6,7 @@
 #include "fishing/fishing_text.h"
 #include "fishing/tab_fixture.h"
 // Xlib's macros clash with C++ names: X comes after everything else.
-#include "skill_macro/xtest.h"
+#include "test_window/xtest.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ protected:
         return wait_for([&] { return !tab->picker() && top.winfo("viewable").to_bool(); });
     }
 
-    XInput x;
+    test_window::XInput x;
 };
 
 TEST_F(PickerTest, WithTheStandardPositionOnItOnlySaysSo) {
