@@ -24,7 +24,7 @@
 #include "test_window/test_window.h"
 #include "tk/fake_dialogs.h"
 #include "tk/testing.h"
-#include "test_window/xtest.h"
+#include "main_window/e2e_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -45,30 +45,11 @@ std::vector<nlohmann::json> downs(const nlohmann::json& log, int scan) {
     return out;
 }
 
-class FoodEndToEnd : public ::testing::Test {
+class FoodEndToEnd : public ProgramEndToEnd<::testing::Test> {
 protected:
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (DISPLAY unset)";
-        in = tk::testing::shared_interp();
-        if (!in) GTEST_SKIP() << tk::testing::skip_reason();
-        ASSERT_TRUE(input);
-        os = platform::make_platform();
-        dir = fs::path(PELQ_BINARY_DIR) / "e2e" / "food";
-        fs::remove_all(dir);
-        fs::create_directories(dir / "data");
-    }
+    FoodEndToEnd() : ProgramEndToEnd("") {}
     void TearDown() override {
-        if (app) {
-            try {
-                app->fishing->run().close();
-            } catch (...) {
-            }
-            try {
-                app->close();
-            } catch (...) {
-            }
-            app.reset();
-        }
+        ProgramEndToEnd::TearDown();
         if (input)
             for (KeySym k : {XK_F9, XK_F11}) input.key(k, false);
     }
@@ -83,12 +64,6 @@ protected:
             seconds);
     }
 
-    tk::Interp* in = nullptr;
-    test_window::XInput input;
-    std::unique_ptr<platform::Platform> os;
-    tk::FakeDialogs dialogs;
-    fs::path dir;
-    std::unique_ptr<main_window::App> app;
     std::set<std::string> statuses;
 };
 
@@ -105,10 +80,7 @@ TEST_F(FoodEndToEnd, UsesEachItemAtItsLimitYieldsToFishingAndPausesAwayFromTheGa
                                      {"cooldown", COOLDOWN}};
     core::write_file_atomic(dir / "data" / "food-water-trial.json", settings.dump());
 
-    main_window::App::Options options;
-    options.root_path = in->unique_name(".food_e2e");
-    app = std::make_unique<main_window::App>(*os, *in, dialogs, core::system_clock(), dir / "data", options);
-    food_water::FoodPanel& food = *app->food;
+    food_water::FoodPanel& food = *start_program().food;
     ASSERT_EQ(food.roi_labels[1].get(), food_water::PICKED_TEXT);
     food.preview.set(false);  // the player unticks "read only"
     in->update();

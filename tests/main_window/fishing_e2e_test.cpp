@@ -30,9 +30,7 @@
 #include "tk/testing.h"
 
 // Xlib's macros clash with C++ names: X comes after everything else.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "main_window/e2e_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -78,63 +76,18 @@ void PrintTo(const Scenario& s, std::ostream* os) {
         << (s.frames ? " debug frames" : "");
 }
 
-class FishingEndToEnd : public ::testing::TestWithParam<Scenario> {
+class FishingEndToEnd : public ProgramEndToEnd<::testing::TestWithParam<Scenario>> {
 protected:
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (DISPLAY unset)";
-        in = tk::testing::shared_interp();
-        if (!in) GTEST_SKIP() << tk::testing::skip_reason();
-        dpy = XOpenDisplay(nullptr);
-        ASSERT_NE(dpy, nullptr);
-        os = platform::make_platform();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = info->name();
-        for (char& c : name)
-            if (c == '/') c = '-';
-        dir = fs::path(PELQ_BINARY_DIR) / "e2e" / name;
-        fs::remove_all(dir);
-        fs::create_directories(dir / "data");
-    }
+    FishingEndToEnd() : ProgramEndToEnd("") {}
     void TearDown() override {
-        if (app) {
-            try {
-                app->fishing->run().close();
-            } catch (...) {
-            }
-            try {
-                app->release();
-            } catch (...) {
-            }
-            app->root.destroy();
-            app.reset();
-        }
-        if (dpy) {
-            XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, XK_F9), False, CurrentTime);
-            XCloseDisplay(dpy);
-        }
+        ProgramEndToEnd::TearDown();
+        if (input) input.key(XK_F9, false);
     }
-
-    void f9(bool down) {
-        XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, XK_F9), down ? True : False, CurrentTime);
-        XSync(dpy, False);
-    }
-
-    // Runs the window's events (and so the fishing run) until `done` or the time-out.
-    bool run_until(const std::function<bool()>& done, double seconds) { return in->run_until(done, seconds); }
-
-    tk::Interp* in = nullptr;
-    Display* dpy = nullptr;
-    std::unique_ptr<platform::Platform> os;
-    tk::FakeDialogs dialogs;
-    fs::path dir;
-    std::unique_ptr<main_window::App> app;
 };
 
 TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
     const Scenario s = GetParam();
-    main_window::App::Options options;
-    options.root_path = in->unique_name(".e2e");
-    app = std::make_unique<main_window::App>(*os, *in, dialogs, core::system_clock(), dir / "data", options);
+    start_program();
     app->fishing->preview_only.set(false);
     app->fishing->protect_quota.set(s.quota);
     app->fishing->auto_start.set(true);
@@ -178,8 +131,7 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
         ASSERT_TRUE(run_until(
             [&] {
                 if (os->foreground_window() != mg.window) {
-                    XSetInputFocus(dpy, mg.window, RevertToParent, CurrentTime);
-                    XSync(dpy, False);
+                    input.focus(mg.window);
                 }
                 return frames_shown();
             },
@@ -187,16 +139,15 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
             << app->region_debug->messages().at("fishing").get();
     }
 
-    f9(true);
+    input.key(XK_F9, true);
     ASSERT_TRUE(run_until([&] { return app->fishing->run().state().start_at != 0; }, 5)) << app->fishing->status.get();
-    f9(false);
+    input.key(XK_F9, false);
     // The player switches to the game during the countdown (and stays there, should a
     // window of ours come up meanwhile).
     ASSERT_TRUE(run_until(
         [&] {
             if (os->foreground_window() != mg.window) {
-                XSetInputFocus(dpy, mg.window, RevertToParent, CurrentTime);
-                XSync(dpy, False);
+                input.focus(mg.window);
             }
             return app->fishing->run().state().running;
         },
@@ -231,9 +182,9 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
             << app->fishing->status.get() << "\n" << score.dump();
         EXPECT_TRUE(recovered);
         fishing_to = cpu_mark(mg.pid);
-        f9(true);
+        input.key(XK_F9, true);
         ASSERT_TRUE(run_until([&] { return !app->fishing->run().state().running; }, 5));
-        f9(false);
+        input.key(XK_F9, false);
         const auto log = core::read_file(dir / "data" / "recovery_events.jsonl").value_or("");
         EXPECT_NE(log.find("\"new_roi\": ["), std::string::npos) << log;
     } else if (!s.quota) {
@@ -246,9 +197,9 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
             s.rounds * (s.round_seconds + 6) + 10))
             << app->fishing->status.get() << "\n" << score.dump();
         fishing_to = cpu_mark(mg.pid);
-        f9(true);
+        input.key(XK_F9, true);
         ASSERT_TRUE(run_until([&] { return !app->fishing->run().state().running; }, 5));
-        f9(false);
+        input.key(XK_F9, false);
         EXPECT_EQ(app->fishing->status.get(), fishing::STOPPED_TEXT);
     } else {
         // Auto E opens the one round; when it ends, quota protection stops the run.

@@ -27,7 +27,7 @@
 #include "test_window/test_window.h"
 #include "tk/fake_dialogs.h"
 #include "tk/testing.h"
-#include "test_window/xtest.h"
+#include "main_window/e2e_fixture.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -76,34 +76,11 @@ double percentile(std::vector<double> v, double p) {
     return v[i];
 }
 
-class SkillEndToEnd : public ::testing::TestWithParam<Size> {
+class SkillEndToEnd : public ProgramEndToEnd<::testing::TestWithParam<Size>> {
 protected:
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (DISPLAY unset)";
-        in = tk::testing::shared_interp();
-        if (!in) GTEST_SKIP() << tk::testing::skip_reason();
-        ASSERT_TRUE(input);
-        os = platform::make_platform();
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& c : name)
-            if (c == '/') c = '-';
-        dir = fs::path(PELQ_BINARY_DIR) / "e2e" / ("skill-" + name);
-        fs::remove_all(dir);
-        fs::create_directories(dir / "data");
-    }
+    SkillEndToEnd() : ProgramEndToEnd("skill-") {}
     void TearDown() override {
-        if (app) {
-            try {
-                app->fishing->run().close();
-            } catch (...) {
-            }
-            if (app->skill) {
-                app->skill->close();
-                app->skill->tick_timer.cancel();
-            }
-            app->root.destroy();
-            app.reset();
-        }
+        ProgramEndToEnd::TearDown();
         if (other) XDestroyWindow(input.display(), other);
         if (input) keys(false);
     }
@@ -131,7 +108,6 @@ protected:
         XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rx, &ry, &wx, &wy, &mask);
         return (mask & (Button1Mask | Button2Mask | Button3Mask)) == 0;
     }
-    bool run_until(const std::function<bool()>& done, double seconds) { return in->run_until(done, seconds); }
     void run_for(double seconds) { in->run_until([] { return false; }, seconds); }
 
     // The program, started on a settings file of `record` with the rows of a game of size `s`.
@@ -143,10 +119,7 @@ protected:
         };
         record["rois"] = {{"a", area(l.row_a)}, {"b", area(l.row_b)}};
         core::write_file_atomic(dir / "data" / "skill-macro.json", record.dump());
-        main_window::App::Options options;
-        options.root_path = in->unique_name(".skille2e");
-        app = std::make_unique<main_window::App>(*os, *in, dialogs, core::system_clock(), dir / "data", options);
-        return *app->skill;
+        return *ProgramEndToEnd::start_program().skill;
     }
     // The skill game at `s`, its score in the test's folder.
     bool spawn_game(TestWindow& game, const Size& s, std::vector<std::string> more = {}) {
@@ -167,12 +140,6 @@ protected:
             10);
     }
 
-    tk::Interp* in = nullptr;
-    XInput input;
-    std::unique_ptr<platform::Platform> os;
-    tk::FakeDialogs dialogs;
-    fs::path dir;
-    std::unique_ptr<main_window::App> app;
     Window other = 0;
 };
 
