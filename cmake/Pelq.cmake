@@ -34,6 +34,16 @@ function(pelq_library target)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
+# pelq_interface_library(<target> HEADERS ... [DEPS ...])
+# A library of headers alone. They are listed so that the layering test knows whose they are;
+# DEPS are what they include.
+function(pelq_interface_library target)
+  cmake_parse_arguments(A "" "" "HEADERS;DEPS" ${ARGN})
+  add_library(${target} INTERFACE ${A_HEADERS})
+  target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${target} INTERFACE ${A_DEPS})
+endfunction()
+
 # pelq_test(<target> SOURCES ... DEPS ... [LABELS ...] [SERIAL])
 # Tests are listed when ctest runs, so building needs no display. SERIAL keeps the target's
 # test cases from running beside any other test (those that move the X focus or pointer).

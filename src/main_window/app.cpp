@@ -14,6 +14,7 @@
 #include "food_water/food_panel.h"
 #include "food_water/onnx_recogniser.h"
 #include "main_window/overlay_views.h"
+#include "platform/https.h"
 #include "region_debug/region_debug.h"
 #include "report_summary/summary.h"
 #include "service_client/client.h"
