@@ -355,10 +355,10 @@ TEST_F(AppTest, TheFishingTabFeedsTheRunAndShowsWhatItSees) {
     EXPECT_TRUE(a.fishing->preview_shown());
     a.notebook.call({"select", a.pages[1]->frame().path()});
     EXPECT_FALSE(a.fishing->preview_shown());
-    const double drawn = a.fishing->run().fields().last_preview;
+    in->call({image, "blank"});
     clock.advance(0.2);
     a.fishing->run().tick();
-    EXPECT_EQ(a.fishing->run().fields().last_preview, drawn);
+    EXPECT_TRUE(in->call({image, "transparency", "get", "0", "0"}).to_bool()) << "drawn while hidden";
     a.notebook.call({"select", a.pages[0]->frame().path()});
     EXPECT_TRUE(a.fishing->preview_shown());
     a.fishing->run().stop();
