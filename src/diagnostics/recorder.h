@@ -94,6 +94,7 @@ public:
 
     void consent(bool on);
     void key(int scan, bool down, bool accepted = true);
+    // Keeps a shrunk copy of its own, so the caller may reuse the picture's buffer at once.
     // Throws what copying or scaling the picture throws; what it changed before stays.
     void observe(const cv::Mat& image, const core::Json& meta);
     bool trigger(const std::string& reason);

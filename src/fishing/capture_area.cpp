@@ -26,6 +26,11 @@ platform::Rect standard_strip(const platform::Rect& client) {
     return {b.x, b.y, b.width, b.height};
 }
 
+platform::Rect strip_in(const platform::Rect& client, const std::optional<platform::Rect>& reacquired) {
+    if (!reacquired) return standard_strip(client);
+    return {client.left + reacquired->left, client.top + reacquired->top, reacquired->width, reacquired->height};
+}
+
 platform::Rect checked_area(const platform::Rect& area) {
     if (area.width < MIN_AREA_WIDTH || area.height < MIN_AREA_HEIGHT) throw core::UserError(AREA_TOO_SMALL);
     return area;

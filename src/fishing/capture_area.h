@@ -37,6 +37,10 @@ ClientMeasure measure_client(const std::optional<platform::Rect>& reported, bool
 // The standard rail strip of a client area.
 platform::Rect standard_strip(const platform::Rect& client);
 
+// The rail strip in this client area while the standard position is on: the re-acquired strip,
+// kept relative to the client's origin so it moves with the window, else the standard strip.
+platform::Rect strip_in(const platform::Rect& client, const std::optional<platform::Rect>& reacquired);
+
 // The area when it is big enough to hold the rail; core::UserError with AREA_TOO_SMALL else.
 platform::Rect checked_area(const platform::Rect& area);
 

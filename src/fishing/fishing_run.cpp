@@ -9,7 +9,6 @@
 #include "core/files.h"
 #include "core/json_text.h"
 #include "diagnostics/recorder.h"
-#include "fishing/capture_area.h"
 #include "fishing/checkpoint.h"
 #include "fishing/fishing_logs.h"
 #include "fishing/fishing_text.h"
@@ -38,18 +37,11 @@ constexpr double AUTO_E_WAIT = 1.0;
 constexpr double AUTO_E_EVERY = 3.0;
 constexpr double RECOVERY_AFTER = 4.0;
 constexpr double RECOVERY_EVERY = 6.0;
-constexpr int F9 = 120;
-constexpr int F10 = 121;
 
 std::optional<int> scan_of(const std::string& label) {
     for (const auto& s : key_prompts::SCANS)
         if (s.label == label) return s.scan;
     return std::nullopt;
-}
-
-// The re-acquired strip is kept relative to the client origin, so it moves with the window.
-platform::Rect placed(const platform::Rect& relative, int origin_x, int origin_y) {
-    return {origin_x + relative.left, origin_y + relative.top, relative.width, relative.height};
 }
 
 }  // namespace
@@ -81,8 +73,8 @@ struct FishingRun::Frame {
 
 FishingRun::FishingRun(FishingHost host, RunView& view, std::filesystem::path data_dir, const platform::Rect& area)
     : host_(std::move(host)), view_(view), data_dir_(std::move(data_dir)), recorder_(host_.recorder) {
-    f_.roi = area;
-    f_.released_since = host_.clock.monotonic();
+    geometry_.area = area;
+    steering_.released_since = host_.clock.monotonic();
     tick_timer_ = host_.root.interp().after(30, [this] { tick(); });
 }
 
@@ -97,28 +89,22 @@ void FishingRun::tick() {
         switch (run_round()) {
             case RoundEnd::QuotaStop: delay = 10; break;
             case RoundEnd::AutoELimit: delay = 20; break;
-            case RoundEnd::Normal: delay = busy() ? 10 : 30; break;
+            case RoundEnd::Normal: delay = next_round_soon() ? 10 : 30; break;
         }
     } catch (...) {
-        std::string message = "unknown error";
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            message = e.what();
-        } catch (...) {
-        }
-        f_.running = false;
-        f_.start_at = 0;
+        const std::string message = core::message_of(std::current_exception());
+        running_ = false;
+        start_at_ = 0;
         try {
             release_all();
         } catch (...) {
             // The keys still held are tried again by the next stop or timed release.
         }
-        put_status(ERROR_PREFIX + message);
+        say(ERROR_PREFIX + message);
         // A stale handle would make the next start measure a window that may be gone.
-        f_.game.reset();
+        game_.reset();
         if (recorder_) recorder_->end_round();
-        delay = busy() ? 10 : 30;
+        delay = next_round_soon() ? 10 : 30;
     }
     tick_timer_ = host_.root.interp().after(delay, [this] { tick(); });
 }
@@ -131,30 +117,27 @@ void FishingRun::start() {
         return;
     }
     if (host_.skill_blocks_fishing()) {
-        put_status(SKILL_BLOCKS_TEXT);
+        say(SKILL_BLOCKS_TEXT);
         return;
     }
     if (host_.food_blocks_fishing()) {
-        put_status(FOOD_BLOCKS_TEXT);
+        say(FOOD_BLOCKS_TEXT);
         return;
     }
     try {
-        const platform::Rect area = bounds();
+        const FishingChoices c = view_.choices();
+        follow_game_window(c.lock_roi);
+        const platform::Rect area = checked_area(geometry_.area);
         // A key that will not go up keeps the run from starting; the stop says why.
         if (!stop_with(STOPPED_TEXT)) return;
-        f_.missing_since.reset();
-        f_.last_e = 0;
-        f_.start_attempts = 0;
-        f_.round_seen = false;
-        f_.uncertain_since.reset();
-        const FishingChoices c = view_.choices();
+        minigame_ = {};
         const core::Json config = {{"roi", {area.left, area.top, area.width, area.height}}, {"mode", c.mode}};
         core::write_file_atomic(data_dir_ / "config.json", core::dump(config));
         FrameReader::prepare();
-        f_.start_at = host_.clock.monotonic() + COUNTDOWN_SECONDS;
-        put_status(std::string(c.preview_only ? PREVIEW_TEXT : PLAY_TEXT) + COUNTDOWN_SUFFIX);
+        start_at_ = host_.clock.monotonic() + COUNTDOWN_SECONDS;
+        say(std::string(c.preview_only ? PREVIEW_TEXT : PLAY_TEXT) + COUNTDOWN_SUFFIX);
     } catch (const std::exception& e) {
-        put_status(e.what());
+        say(e.what());
     }
 }
 
@@ -162,57 +145,37 @@ void FishingRun::stop() { stop_with(STOPPED_TEXT); }
 
 bool FishingRun::stop_with(const std::string& text) {
     prompt_latch_ = key_prompts::PromptLatch();
-    f_.running = false;
-    f_.start_at = 0;
-    f_.game.reset();
+    running_ = false;
+    start_at_ = 0;
+    game_.reset();
     tracker_.reset();
-    f_.recovered_roi.reset();
-    f_.next_recovery_attempt = 0;
-    f_.check_settle.reset();
-    f_.pulse_until = 0;
-    f_.pulse_rest = 0;
+    geometry_.reacquired.reset();
+    geometry_.next_reacquire = 0;
+    checkpoint_.settle.reset();
+    steering_.pulse_until = 0;
+    steering_.pulse_rest = 0;
     bool released = true;
     try {
         release_all();
     } catch (...) {
         // The keys still held go up at the next stop or timed release.
         released = false;
-        put_status(ERROR_PREFIX + core::message_of(std::current_exception()));
+        say(ERROR_PREFIX + core::message_of(std::current_exception()));
     }
-    if (released) put_status(text);
+    if (released) say(text);
     if (recorder_) recorder_->end_round();
     return released;
 }
 
 void FishingRun::release_all() {
     // Every key-up is tried even after a refusal, so one stuck key never keeps the others
-    // down; a field is cleared only once its key-up went out, and the first error is raised.
-    std::exception_ptr first;
-    auto attempt = [&](auto&& up) {
-        try {
-            up();
-        } catch (...) {
-            if (!first) first = std::current_exception();
-        }
-    };
-    attempt([&] {
-        if (!f_.prompt_held) return;
-        key(*f_.prompt_held, false);
-        f_.prompt_held.reset();
-        f_.prompt_until = 0;
-    });
-    attempt([&] { direction(std::nullopt); });
-    attempt([&] {
-        if (f_.space_until == 0) return;
-        key(SCAN_SPACE, false);
-        f_.space_until = 0;
-    });
-    attempt([&] {
-        if (f_.e_until == 0) return;
-        key(SCAN_E, false);
-        f_.e_until = 0;
-    });
-    if (first) std::rethrow_exception(first);
+    // down; a key is marked up only once its key-up went out, and the first error is raised.
+    core::Attempts steps;
+    steps.attempt([&] { timed_.prompt.release(); });
+    steps.attempt([&] { direction(std::nullopt); });
+    steps.attempt([&] { timed_.space.release(); });
+    steps.attempt([&] { timed_.e.release(); });
+    steps.rethrow_first();
 }
 
 void FishingRun::close() {
@@ -223,20 +186,19 @@ void FishingRun::close() {
 
 feature::FeatureState FishingRun::state() const {
     feature::FeatureState s;
-    s.target = f_.game;
-    s.start_at = f_.start_at;
-    s.running = f_.running;
+    s.target = game_;
+    s.start_at = start_at_;
+    s.running = running_;
     s.preview = view_.choices().preview_only;
-    s.status = f_.status;
+    s.status = status_.text;
     return s;
 }
 
 // --- areas ---
 
 platform::Rect FishingRun::rail(const platform::Rect& client) const {
-    if (f_.recovered_roi) return placed(*f_.recovered_roi, client.left, client.top);
-    if (view_.choices().lock_roi) return standard_strip(client);
-    return f_.roi;
+    if (geometry_.reacquired || view_.choices().lock_roi) return strip_in(client, geometry_.reacquired);
+    return geometry_.area;
 }
 
 platform::Rect FishingRun::grabbed(const platform::Rect& client) const {
@@ -244,55 +206,48 @@ platform::Rect FishingRun::grabbed(const platform::Rect& client) const {
     return {box.x0, box.y0, box.width(), box.height()};
 }
 
-platform::Rect FishingRun::bounds() {
-    if (view_.choices().lock_roi && f_.game && *f_.game != platform::NO_WINDOW) {
-        platform::Platform& os = host_.user;
-        const auto reported = os.client_rect(*f_.game);
-        std::optional<int> dpi;
-        if (!host_.dpi_ok && reported) dpi = os.window_dpi(*f_.game);
-        const ClientMeasure m = measure_client(reported, host_.dpi_ok, dpi);
-        f_.dpi_scale = m.scale;
-        f_.last_client_rect = std::pair{m.client_width, m.client_height};
-        f_.window_abs = m.window_abs;
-        const platform::Rect strip = f_.recovered_roi ? placed(*f_.recovered_roi, m.window_abs.left, m.window_abs.top)
-                                                      : standard_strip(m.window_abs);
-        // Only when it moved: showing it lays out and redraws the entries, 100 times a second
-        // while fishing.
-        if (strip != f_.roi) {
-            f_.roi = strip;
-            view_.show_area(strip);
-        }
+void FishingRun::follow_game_window(bool lock_roi) {
+    if (!lock_roi || !game_ || *game_ == platform::NO_WINDOW) return;
+    platform::Platform& os = host_.user;
+    const auto reported = os.client_rect(*game_);
+    std::optional<int> dpi;
+    if (!host_.dpi_ok && reported) dpi = os.window_dpi(*game_);
+    const ClientMeasure m = measure_client(reported, host_.dpi_ok, dpi);
+    geometry_.client = m;
+    const platform::Rect strip = strip_in(m.window_abs, geometry_.reacquired);
+    // Only when it moved: showing it lays out and redraws the entries, 100 times a second
+    // while fishing.
+    if (strip != geometry_.area) {
+        geometry_.area = strip;
+        view_.show_area(strip);
     }
-    return checked_area(f_.roi);
 }
 
 void FishingRun::set_area(const platform::Rect& area) {
-    f_.roi = area;
+    geometry_.area = area;
     view_.show_area(area);
 }
 
-// --- queries and status ---
+// --- status ---
 
-bool FishingRun::busy() const {
-    return f_.running || f_.start_at != 0 || f_.space_until != 0 || f_.e_until != 0 || f_.pulse_until != 0 ||
-           f_.held || f_.prompt_held;
+bool FishingRun::next_round_soon() const {
+    return running_ || start_at_ != 0 || timed_.space.held() || timed_.e.held() || steering_.pulse_until != 0 ||
+           steering_.held || timed_.prompt.held();
 }
 
-void FishingRun::say(const std::string& text) { put_status(text); }
-
-// A status written directly: show_status must not take its own last text as still shown.
-void FishingRun::put_status(const std::string& text) {
-    f_.status = text;
-    f_.shown_status.clear();
+// A status written directly: the throttle must not take its own last text as still shown.
+void FishingRun::say(const std::string& text) {
+    status_.text = text;
+    status_.throttled.clear();
     view_.show_status(text);
 }
 
-void FishingRun::show_status(const std::string& text) {
+void FishingRun::round_status(const std::string& text) {
     const double now = host_.clock.monotonic();
-    if (text == f_.shown_status || now - f_.shown_at < STATUS_EVERY) return;
-    f_.shown_status = text;
-    f_.shown_at = now;
-    f_.status = text;
+    if (text == status_.throttled || now - status_.throttled_at < STATUS_EVERY) return;
+    status_.throttled = text;
+    status_.throttled_at = now;
+    status_.text = text;
     view_.show_status(text);
 }
 
@@ -309,24 +264,37 @@ void FishingRun::key(int scan, bool down) {
 }
 
 void FishingRun::direction(std::optional<int> value) {
-    if (value == f_.held) return;
-    if (f_.held) {
-        key(*f_.held, false);
-        f_.held.reset();
-        f_.released_since = host_.clock.monotonic();
+    if (value == steering_.held) return;
+    if (steering_.held) {
+        key(*steering_.held, false);
+        steering_.held.reset();
+        steering_.released_since = host_.clock.monotonic();
     }
     if (value) {
         key(*value, true);
-        f_.held = value;
+        steering_.held = value;
     }
+}
+
+void FishingRun::TimedKey::press(int scan, double hold) {
+    run_.key(scan, true);
+    scan_ = scan;
+    until_ = run_.host_.clock.monotonic() + hold;
+}
+
+void FishingRun::TimedKey::release() {
+    if (!scan_) return;
+    run_.key(*scan_, false);
+    scan_.reset();
+    until_ = 0;
 }
 
 // --- one round ---
 
 FishingRun::RoundEnd FishingRun::run_round() {
-    Frame f;
-    f.now = host_.clock.monotonic();
-    f.choices = view_.choices();
+    Frame frame;
+    frame.now = host_.clock.monotonic();
+    frame.choices = view_.choices();
 
     // The picture reports: a collected report leaves once due, and the recorder's texts show.
     if (recorder_) {
@@ -334,57 +302,57 @@ FishingRun::RoundEnd FishingRun::run_round() {
         while (auto text = recorder_->messages().try_take()) report(*text);
     }
 
-    poll_hotkeys(f);
-    if (f_.start_at != 0 && f.now >= f_.start_at) end_countdown(in_front(f));
-    release_due(f.now);
+    poll_hotkeys(frame);
+    if (start_at_ != 0 && frame.now >= start_at_) end_countdown(in_front(frame));
+    release_due(frame.now);
 
-    if (!f_.running) return RoundEnd::Normal;
-    if (!f_.game || in_front(f) != *f_.game) {
+    if (!running_) return RoundEnd::Normal;
+    if (!game_ || in_front(frame) != *game_) {
         stop();
         return RoundEnd::Normal;
     }
 
-    read_frame(f);
-    press_prompt(f);
+    read_frame(frame);
+    press_prompt(frame);
 
-    f.decision_time = host_.clock.monotonic();
-    const double age = f.decision_time - f.capture_start;
+    frame.decision_time = host_.clock.monotonic();
+    const double age = frame.decision_time - frame.capture_start;
     const SteeringResult steering =
-        tracker_.update(f.bar, f.fish, f.capture_start, age, f.choices.mode, f.area.width);
-    f.direction = age > STALE_DECISION ? std::nullopt : steering.direction;
-    f.safe = steering.safe;
-    f.error = steering.error;
+        tracker_.update(frame.bar, frame.fish, frame.capture_start, age, frame.choices.mode, frame.area.width);
+    frame.direction = age > STALE_DECISION ? std::nullopt : steering.direction;
+    frame.safe = steering.safe;
+    frame.error = steering.error;
 
-    f.valid = f.bar && f.fish;
-    f.action = missing_text(f.blank, !f.bar, !f.fish);
-    if (f.valid) {
-        found_path(f);
-    } else if (const RoundEnd end = lost_path(f); end != RoundEnd::Normal) {
+    frame.valid = frame.bar && frame.fish;
+    frame.action = missing_text(frame.blank, !frame.bar, !frame.fish);
+    if (frame.valid) {
+        found_path(frame);
+    } else if (const RoundEnd end = lost_path(frame); end != RoundEnd::Normal) {
         return end;
     }
-    checkpoint_decision(f);
+    checkpoint_decision(frame);
 
-    frame_report(f);
-    show_status(status_line(f.choices.preview_only, f.action, f.checkpoint, f.prompt, f_.recovered_roi.has_value()));
-    draw_preview(f);
+    frame_report(frame);
+    round_status(status_line(frame.choices.preview_only, frame.action, frame.checkpoint, frame.prompt, reacquired()));
+    draw_preview(frame);
     return RoundEnd::Normal;
 }
 
 // The round's hotkeys from one look at the keyboard: F10 asks for a picture report, F9 starts
 // or stops (Ctrl+F9 is Auto Skill's).
-void FishingRun::poll_hotkeys(Frame& f) {
+void FishingRun::poll_hotkeys(Frame& frame) {
     using platform::VirtualKey;
     const std::vector<bool> down =
         host_.user.keys_down({VirtualKey::F10, VirtualKey::F9, VirtualKey::LeftCtrl, VirtualKey::RightCtrl});
 
     const bool manual = down[0];
-    if (manual && !f_.keys[F10] && f_.running && f_.game && in_front(f) == *f_.game) {
+    if (manual && !hotkeys_.f10 && running_ && game_ && in_front(frame) == *game_) {
         if (recorder_ && recorder_->enabled())
             recorder_->trigger("manual");
         else
             report(F10_NO_CONSENT_TEXT);
     }
-    f_.keys[F10] = manual;
+    hotkeys_.f10 = manual;
 
     const bool pressed = down[1];
     // With F9 up the answer is none whatever Ctrl does.
@@ -392,250 +360,226 @@ void FishingRun::poll_hotkeys(Frame& f) {
     if (pressed && !meaning) {
         // Left Ctrl is our own tap: decide once it is up.
     } else if (meaning == skill_core::F9Meaning::Skill) {
-        f_.keys[F9] = true;
+        hotkeys_.f9 = true;
     } else {
-        if (pressed && !f_.keys[F9]) {
+        if (pressed && !hotkeys_.f9) {
             if (active())
                 stop();
             else
                 start();
         }
-        f_.keys[F9] = pressed;
+        hotkeys_.f9 = pressed;
     }
 }
 
 // The window in front, asked at most once a round, by the first step that needs it.
-platform::WindowId FishingRun::in_front(Frame& f) {
-    if (!f.front) f.front = host_.user.foreground_window();
-    return *f.front;
+platform::WindowId FishingRun::in_front(Frame& frame) {
+    if (!frame.front) frame.front = host_.user.foreground_window();
+    return *frame.front;
 }
 
 // The window in front when the countdown ends is the game, unless it is one of ours.
 void FishingRun::end_countdown(platform::WindowId front) {
-    f_.start_at = 0;
+    start_at_ = 0;
     if (front == platform::NO_WINDOW || host_.user.window_pid(front) == host_.user.own_pid()) {
-        put_status(OWN_WINDOW_TEXT);
-        f_.game.reset();
+        say(OWN_WINDOW_TEXT);
+        game_.reset();
         return;
     }
-    f_.game = front;
-    f_.running = true;
-    f_.check_latched = false;
-    f_.clear_frames = 0;
+    game_ = front;
+    running_ = true;
+    checkpoint_.latched = false;
+    checkpoint_.clear_frames = 0;
 }
 
 // Keys whose hold time has ended go up.
 void FishingRun::release_due(double now) {
-    if (f_.space_until != 0 && now >= f_.space_until) {
-        key(SCAN_SPACE, false);
-        f_.space_until = 0;
-    }
-    if (f_.e_until != 0 && now >= f_.e_until) {
-        key(SCAN_E, false);
-        f_.e_until = 0;
-    }
-    if (f_.prompt_held && now >= f_.prompt_until) {
-        key(*f_.prompt_held, false);
-        f_.prompt_held.reset();
-        f_.prompt_until = 0;
-    }
+    for (TimedKey* timed : {&timed_.space, &timed_.e, &timed_.prompt})
+        if (timed->due(now)) timed->release();
 }
 
 // One grab of the strip and the band above it, and what the vision reads in them.
-void FishingRun::read_frame(Frame& f) {
-    f.area = bounds();
-    f.capture_start = host_.clock.monotonic();
-    const int band = PROMPT_BANDS * f.area.height;
-    // A grab still shared (a problem report may keep the picture) is left to its holder.
-    if (grab_buffer_.u && grab_buffer_.u->refcount > 1) grab_buffer_.release();
-    host_.user.grab_to(grab_box(f.area), grab_buffer_);
-    f.capture = grab_buffer_;
-    f.im = f.capture.rowRange(band, band + f.area.height);
-    f.blank = blank_capture(f.im);
+void FishingRun::read_frame(Frame& frame) {
+    follow_game_window(frame.choices.lock_roi);
+    frame.area = checked_area(geometry_.area);
+    frame.capture_start = host_.clock.monotonic();
+    const int band = PROMPT_BANDS * frame.area.height;
+    host_.user.grab_to(grab_box(frame.area), grab_buffer_);
+    frame.capture = grab_buffer_;
+    frame.im = frame.capture.rowRange(band, band + frame.area.height);
+    frame.blank = blank_capture(frame.im);
 
-    f.rail = vision_.read_strip(f.im);
-    if (!f.rail) return;
+    frame.rail = vision_.read_strip(frame.im);
+    if (!frame.rail) return;
     const Detection& d = vision_.detection();
-    f.bar = d.bar;
-    f.fish = d.target;
-    f.checkpoint = d.checkpoint;
-    f.prompt_info.emplace();
-    const cv::Mat above = f.capture.rowRange(0, band);
+    frame.bar = d.bar;
+    frame.fish = d.target;
+    frame.checkpoint = d.checkpoint;
+    frame.prompt_info.emplace();
+    const cv::Mat above = frame.capture.rowRange(0, band);
     if (vision_.read_band(above))
-        f.prompt = key_prompts::detect_prompt_in(above, vision_.gold(), f.area.width, &*f.prompt_info);
+        frame.prompt = key_prompts::detect_prompt_in(above, vision_.gold(), frame.area.width, &*frame.prompt_info);
 }
 
 // A prompt seen for the first time: its key for 60 ms, after the one still held and E.
-void FishingRun::press_prompt(Frame& f) {
-    f.pending = prompt_latch_.update(f.prompt, host_.clock.monotonic());
-    if (!f.pending || f.choices.preview_only) return;
-    if (f_.prompt_held) {
-        key(*f_.prompt_held, false);
-        f_.prompt_held.reset();
-        f_.prompt_until = 0;
-    }
-    if (f_.e_until != 0) {
-        key(SCAN_E, false);
-        f_.e_until = 0;
-    }
-    if (const auto scan = scan_of(*f.pending)) {
-        key(*scan, true);
-        f_.prompt_held = scan;
-        f_.prompt_until = host_.clock.monotonic() + PROMPT_HOLD;
-    }
+void FishingRun::press_prompt(Frame& frame) {
+    frame.pending = prompt_latch_.update(frame.prompt, host_.clock.monotonic());
+    if (!frame.pending || frame.choices.preview_only) return;
+    timed_.prompt.release();
+    timed_.e.release();
+    if (const auto scan = scan_of(*frame.pending)) timed_.prompt.press(*scan, PROMPT_HOLD);
 }
 
-void FishingRun::found_path(Frame& f) {
-    f_.round_seen = true;
-    f_.uncertain_since.reset();
-    f_.missing_since.reset();
-    f_.start_attempts = 0;
+void FishingRun::found_path(Frame& frame) {
+    minigame_.round_seen = true;
+    minigame_.uncertain_since.reset();
+    minigame_.missing_since.reset();
+    minigame_.e_presses = 0;
 
-    f.action = steering_text(f.choices.mode, f.bar->stats.width, f.area.width, f.direction, f.error);
+    frame.action = steering_text(frame.choices.mode, frame.bar->stats.width, frame.area.width, frame.direction, frame.error);
 
-    if (f_.pulse_until != 0 && f.decision_time >= f_.pulse_until) {
-        f_.pulse_until = 0;
-        f_.pulse_rest = f.decision_time + PULSE_REST;
+    if (steering_.pulse_until != 0 && frame.decision_time >= steering_.pulse_until) {
+        steering_.pulse_until = 0;
+        steering_.pulse_rest = frame.decision_time + PULSE_REST;
     }
-    std::optional<int> steer = f.direction;
-    if (f.decision_time < f_.pulse_rest) {
+    std::optional<int> steer = frame.direction;
+    if (frame.decision_time < steering_.pulse_rest) {
         steer.reset();
-    } else if (steer && std::abs(f.error) < 0.5 * f.bar->stats.width) {
+    } else if (steer && std::abs(frame.error) < 0.5 * frame.bar->stats.width) {
         // Over the bar already: short taps, so the bar does not overshoot the fish.
-        if (f_.pulse_until == 0) f_.pulse_until = f.decision_time + PULSE_ON;
+        if (steering_.pulse_until == 0) steering_.pulse_until = frame.decision_time + PULSE_ON;
     } else {
-        f_.pulse_until = 0;
+        steering_.pulse_until = 0;
     }
-    if (checkpoint_brake(f.bar, f.fish, f.checkpoint) && !f_.check_latched) steer.reset();
-    direction(f.choices.preview_only ? std::nullopt : steer);
-    if (f_.held)
-        f_.check_settle.reset();
+    if (checkpoint_brake(frame.bar, frame.fish, frame.checkpoint) && !checkpoint_.latched) steer.reset();
+    direction(frame.choices.preview_only ? std::nullopt : steer);
+    if (steering_.held)
+        checkpoint_.settle.reset();
     else
-        f_.check_settle = f_.released_since;
+        checkpoint_.settle = steering_.released_since;
 }
 
-FishingRun::RoundEnd FishingRun::lost_path(Frame& f) {
-    f_.check_settle.reset();
-    f_.pulse_until = 0;
-    f_.pulse_rest = 0;
+FishingRun::RoundEnd FishingRun::lost_path(Frame& frame) {
+    checkpoint_.settle.reset();
+    steering_.pulse_until = 0;
+    steering_.pulse_rest = 0;
     direction(std::nullopt);
-    if (f_.space_until != 0) {
-        key(SCAN_SPACE, false);
-        f_.space_until = 0;
-    }
-    const FishingChoices& c = f.choices;
-    if (f_.round_seen && c.protect_quota) {
-        if (!f_.uncertain_since) f_.uncertain_since = f.now;
-        if (f.now - *f_.uncertain_since >= detection_timeout(f.bar, f.fish, f.checkpoint)) {
+    timed_.space.release();
+    if (minigame_.round_seen && frame.choices.protect_quota) {
+        if (!minigame_.uncertain_since) minigame_.uncertain_since = frame.now;
+        if (frame.now - *minigame_.uncertain_since >= detection_timeout(frame.bar, frame.fish, frame.checkpoint)) {
             stop_with(QUOTA_STOP_TEXT);
             return RoundEnd::QuotaStop;
         }
     }
-    if (f.bar || f.fish || f.checkpoint) {
-        f_.missing_since.reset();
-    } else {
-        if (!f_.missing_since) f_.missing_since = f.now;
-        const double missing = f.now - *f_.missing_since;
-        if (!f.blank && c.lock_roi && !f_.recovered_roi && f.now >= f_.next_recovery_attempt &&
-            missing >= RECOVERY_AFTER) {
-            f_.next_recovery_attempt = f.now + RECOVERY_EVERY;
-            attempt_recovery();
-        }
-        if (!f.blank && c.auto_start && !c.preview_only) {
-            const int limit = c.protect_quota ? 1 : 3;
-            if (missing >= AUTO_E_WAIT && f.now - f_.last_e >= AUTO_E_EVERY) {
-                if (f_.start_attempts >= limit) {
-                    stop_with(auto_e_limit_text(limit));
-                    return RoundEnd::AutoELimit;
-                }
-                key(SCAN_E, true);
-                f_.e_until = host_.clock.monotonic() + E_HOLD;
-                f_.last_e = host_.clock.monotonic();
-                ++f_.start_attempts;
-            }
-            f.action = f_.start_attempts > 0 ? auto_e_sent_text(f_.start_attempts, limit) : AUTO_E_WAITING_TEXT;
-        }
-    }
-    if (f.checkpoint && f.bar && !f.fish) f.action = HIDDEN_FISH_TEXT;
+    if (!frame.bar && !frame.fish && !frame.checkpoint) return nothing_shown(frame);
+    minigame_.missing_since.reset();
+    if (frame.checkpoint && frame.bar && !frame.fish) frame.action = HIDDEN_FISH_TEXT;
     return RoundEnd::Normal;
 }
 
-void FishingRun::checkpoint_decision(Frame& f) {
-    if (!f.checkpoint) {
-        f_.check_diagnostic.reset();
-        f_.check_settle.reset();
-        if (++f_.clear_frames >= CHECKPOINT_CLEAR_FRAMES) f_.check_latched = false;
+// Nothing of the minigame shows: the wide re-acquisition after a while, and Auto E to open a
+// round, up to its limit.
+FishingRun::RoundEnd FishingRun::nothing_shown(Frame& frame) {
+    const FishingChoices& c = frame.choices;
+    if (!minigame_.missing_since) minigame_.missing_since = frame.now;
+    const double missing = frame.now - *minigame_.missing_since;
+    if (!frame.blank && c.lock_roi && !geometry_.reacquired && frame.now >= geometry_.next_reacquire &&
+        missing >= RECOVERY_AFTER) {
+        geometry_.next_reacquire = frame.now + RECOVERY_EVERY;
+        attempt_recovery();
+    }
+    if (frame.blank || !c.auto_start || c.preview_only) return RoundEnd::Normal;
+    const int limit = c.protect_quota ? 1 : 3;
+    if (missing >= AUTO_E_WAIT && frame.now - minigame_.last_e >= AUTO_E_EVERY) {
+        if (minigame_.e_presses >= limit) {
+            stop_with(auto_e_limit_text(limit));
+            return RoundEnd::AutoELimit;
+        }
+        timed_.e.press(SCAN_E, E_HOLD);
+        minigame_.last_e = host_.clock.monotonic();
+        ++minigame_.e_presses;
+    }
+    frame.action = minigame_.e_presses > 0 ? auto_e_sent_text(minigame_.e_presses, limit) : AUTO_E_WAITING_TEXT;
+    return RoundEnd::Normal;
+}
+
+void FishingRun::checkpoint_decision(Frame& frame) {
+    if (!frame.checkpoint) {
+        checkpoint_.logged_reason.reset();
+        checkpoint_.settle.reset();
+        if (++checkpoint_.clear_frames >= CHECKPOINT_CLEAR_FRAMES) checkpoint_.latched = false;
         return;
     }
-    f_.clear_frames = 0;
-    const bool settled = checkpoint_ready(f.valid, f.safe, f_.check_settle, f.capture_start, f_.held);
-    const bool preview = f.choices.preview_only;
-    if (settled && !f_.check_latched) {
-        if (!preview) {
-            key(SCAN_SPACE, true);
-            f_.space_until = host_.clock.monotonic() + SPACE_HOLD;
-        }
-        f_.check_latched = true;
-    } else if (!f_.check_latched) {
-        f.action += WAIT_SPACE_TEXT;
+    checkpoint_.clear_frames = 0;
+    const bool settled = checkpoint_ready(frame.valid, frame.safe, checkpoint_.settle, frame.capture_start, steering_.held);
+    const bool preview = frame.choices.preview_only;
+    if (settled && !checkpoint_.latched) {
+        if (!preview) timed_.space.press(SCAN_SPACE, SPACE_HOLD);
+        checkpoint_.latched = true;
+    } else if (!checkpoint_.latched) {
+        frame.action += WAIT_SPACE_TEXT;
     }
-    const std::string reason = checkpoint_reason(f_.check_latched, f.valid, f.safe);
-    if (reason != f_.check_diagnostic) {
-        f_.check_diagnostic = reason;
+    const std::string reason = checkpoint_reason(checkpoint_.latched, frame.valid, frame.safe);
+    if (reason != checkpoint_.logged_reason) {
+        checkpoint_.logged_reason = reason;
         checkpoint_log(data_dir_)
-            .write(checkpoint_record(host_.clock.wall(), reason, preview, f.error, f.decision_time - f.capture_start,
-                                     tracker_.velocity));
+            .write(checkpoint_record(host_.clock.wall(), reason, preview, frame.error,
+                                     frame.decision_time - frame.capture_start, tracker_.velocity));
     }
 }
 
-// With consent, the grab and its record go to the recorder; its failure never ends the round.
-void FishingRun::frame_report(const Frame& f) {
+// With consent, the grab and its record go to the recorder, which keeps a copy of its own;
+// its failure never ends the round.
+void FishingRun::frame_report(const Frame& frame) {
     if (!recorder_ || !recorder_->enabled()) return;
     FrameFacts facts;
     try {
-        if (f.prompt_info) {
-            const key_prompts::Diagnostic& d = *f.prompt_info;
+        if (frame.prompt_info) {
+            const key_prompts::Diagnostic& d = *frame.prompt_info;
             facts.prompt_info =
                 core::Json{{"candidate_count", d.candidate_count},
                            {"best_score", d.best_score},
                            {"margin", d.margin},
                            {"best_label", d.best_label ? core::Json(*d.best_label) : core::Json(nullptr)}};
         }
-        facts.label = f.prompt;
+        facts.label = frame.prompt;
         facts.latched = prompt_latch_.sent;
-        facts.preview = f.choices.preview_only;
-        facts.input_reason = input_reason(facts.preview, f.pending.has_value(), f.prompt.has_value());
-        facts.rail = f.rail;
-        facts.checkpoint = f.checkpoint;
-        facts.mode = f.choices.mode;
-        facts.character = f.choices.character;
-        const int band = PROMPT_BANDS * f.area.height;
-        facts.capture_left = f.area.left;
-        facts.capture_top = f.area.top - band;
-        facts.capture_width = f.area.width;
-        facts.capture_height = f.area.height + band;
-        facts.game_client = f_.last_client_rect;
-        facts.dpi_scale = f_.dpi_scale;
+        facts.preview = frame.choices.preview_only;
+        facts.input_reason = input_reason(facts.preview, frame.pending.has_value(), frame.prompt.has_value());
+        facts.rail = frame.rail;
+        facts.checkpoint = frame.checkpoint;
+        facts.mode = frame.choices.mode;
+        facts.character = frame.choices.character;
+        const int band = PROMPT_BANDS * frame.area.height;
+        facts.capture_left = frame.area.left;
+        facts.capture_top = frame.area.top - band;
+        facts.capture_width = frame.area.width;
+        facts.capture_height = frame.area.height + band;
+        if (const auto& client = geometry_.client) {
+            facts.game_client = std::pair{client->client_width, client->client_height};
+            facts.dpi_scale = client->scale;
+        }
         facts.dpi_aware = host_.dpi_ok;
         facts.screen_size = host_.screen_size;
-        if (f_.game) facts.dpi = host_.user.window_dpi(*f_.game).value_or(96);
-        facts.capture_seconds = f.decision_time - f.capture_start;
-        recorder_->observe(f.capture, frame_meta(facts));
+        if (game_) facts.dpi = host_.user.window_dpi(*game_).value_or(96);
+        facts.capture_seconds = frame.decision_time - frame.capture_start;
+        recorder_->observe(frame.capture, frame_meta(facts));
     } catch (const std::exception& e) {
         report(REPORT_FAILED_PREFIX + std::string(e.what()));
     }
 }
 
-void FishingRun::draw_preview(const Frame& f) {
-    if (!(f.now - f_.last_preview > PREVIEW_EVERY) || !view_.preview_shown()) return;
-    view_.show_preview(preview_picture(f.im, f.bar, f.fish));
-    f_.last_preview = f.now;
+void FishingRun::draw_preview(const Frame& frame) {
+    if (!(frame.now - preview_at_ > PREVIEW_EVERY) || !view_.preview_shown()) return;
+    view_.show_preview(preview_picture(frame.im, frame.bar, frame.fish));
+    preview_at_ = frame.now;
 }
 
 void FishingRun::attempt_recovery() {
     core::Json record = {{"time", host_.clock.wall()}};
-    if (!f_.window_abs) return;
-    const platform::Rect w = *f_.window_abs;
+    if (!geometry_.client) return;
+    const platform::Rect w = geometry_.client->window_abs;
     try {
         const cv::Mat picture = host_.user.grab({w.left, w.top, w.left + w.width, w.top + w.height});
         record["window_wh"] = {w.width, w.height};
@@ -644,8 +588,8 @@ void FishingRun::attempt_recovery() {
             record["found_bar_xywh"] = nullptr;
         } else {
             const Box& b = *found.bar;
-            const platform::Rect abs = placed(*found.strip, w.left, w.top);
-            f_.recovered_roi = *found.strip;
+            const platform::Rect abs = strip_in(w, found.strip);
+            geometry_.reacquired = *found.strip;
             record["found_bar_xywh"] = {b.x, b.y, b.width, b.height};
             record["new_roi"] = {abs.left, abs.top, abs.width, abs.height};
         }

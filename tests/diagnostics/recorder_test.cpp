@@ -57,6 +57,22 @@ TEST_F(RecorderTest, WithoutConsentNothingIsKeptOrStarted) {
     EXPECT_TRUE(drain(rec).empty());
 }
 
+// The fishing run grabs every round into one buffer and hands it over as it stands: what the
+// recorder keeps must be its own, whether the picture is shrunk or fits as it is.
+TEST_F(RecorderTest, AKeptPictureIsACopyOfItsOwn) {
+    on();
+    for (const cv::Size size : {cv::Size(763, 139), cv::Size(1144, 208)}) {
+        cv::Mat grab = picture(size.width, size.height);
+        clock.advance(0.3);
+        rec.observe(grab, meta());
+        ASSERT_FALSE(rec.frames().empty());
+        const cv::Mat kept = rec.frames().back()->picture;
+        const cv::Mat before = kept.clone();
+        grab.setTo(cv::Scalar(0, 0, 0));  // the next round's grab into the same buffer
+        EXPECT_EQ(cv::norm(kept, before, cv::NORM_INF), 0) << size;
+    }
+}
+
 TEST_F(RecorderTest, PicturesAreKeptAtMostEveryQuarterSecondShrunkAndStamped) {
     on();
     rec.observe(picture(1920, 1080), meta());

@@ -61,6 +61,14 @@ TEST(CaptureArea, MeasureScalesOnlyWhenNotDpiAwareAndChecksTheSizeBeforeScaling)
         EXPECT_EQ(error_of([&] { fishing::measure_client(r, true, {}); }), fishing::WINDOW_TOO_SMALL);
 }
 
+// A re-acquired strip is kept relative to the client's origin, so it follows the window.
+TEST(CaptureArea, TheStripInAClientIsTheReacquiredOneWhenThereIsOne) {
+    const Rect client{100, 40, 1920, 1080};
+    EXPECT_EQ(fishing::strip_in(client, std::nullopt), fishing::standard_strip(client));
+    EXPECT_EQ(fishing::strip_in(client, Rect{388, 686, 1144, 52}), (Rect{488, 726, 1144, 52}));
+    EXPECT_EQ(fishing::strip_in({0, 0, 1280, 720}, Rect{388, 686, 1144, 52}), (Rect{388, 686, 1144, 52}));
+}
+
 TEST(CaptureArea, AnAreaMustBeAtLeast100By15) {
     EXPECT_EQ(fishing::checked_area({10, 10, 100, 15}), (Rect{10, 10, 100, 15}));
     EXPECT_EQ(fishing::checked_area({-5, 7, 1144, 52}), (Rect{-5, 7, 1144, 52}));

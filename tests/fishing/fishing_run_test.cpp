@@ -91,10 +91,11 @@ protected:
     }
 
     // The game's client area at (0, 0) showing the rail with bar and fish at these fractions
-    // of the rail (none: not drawn; no bar and no fish: no rail either).
+    // of the rail (none: not drawn; no bar and no fish: no rail either), the rail `shift` of
+    // the height below its usual place.
     void scene(std::optional<double> bar, std::optional<double> fish, bool marker = false,
-               std::optional<char> badge = std::nullopt, int width = 1920, int height = 1080) {
-        const auto l = minigame::layout(width, height);
+               std::optional<char> badge = std::nullopt, int width = 1920, int height = 1080, double shift = 0) {
+        const auto l = minigame::layout(width, height, shift);
         cv::Mat desktop(1080, 1920, CV_8UC3, cv::Scalar(28, 30, 36));
         const bool rail = bar || fish || marker;
         minigame::render_parts(l, rail, bar, fish, marker, badge).copyTo(desktop(l.region));
@@ -120,15 +121,20 @@ protected:
         choices.preview_only = preview;
         choices.protect_quota = quota;
         press_f9();
-        ASSERT_NE(run->fields().start_at, 0);
+        ASSERT_NE(run->state().start_at, 0);
         os.set_foreground(GAME);
         clock.advance(3.0);
         tick();
-        ASSERT_TRUE(run->fields().running) << status;
+        ASSERT_TRUE(run->state().running) << status;
         os.clear_events();
     }
 
-    const fishing::FishingRun::Fields& fields() const { return run->fields(); }
+    // The keys the run still marks as held: what one more release sends.
+    std::vector<Event> marked_keys() {
+        os.clear_events();
+        run->release_all();
+        return os.events();
+    }
     std::string log_text(const char* name) { return core::read_file(dir / name).value_or(""); }
 
     tk::Interp* in = nullptr;
@@ -169,10 +175,10 @@ protected:
 };
 
 TEST_F(FishingRunTest, KeysAreLoggedOnlyWhenAcceptedAndRefusalsRaiseTheirTexts) {
-    run->key(A, true);
+    run->direction(A);
     os.refuse_next();
     try {
-        run->key(A, false);
+        run->direction(std::nullopt);
         FAIL() << "a refused key must raise";
     } catch (const feature::InputRefused& e) {
         EXPECT_STREQ(e.what(), fishing::KEY_REFUSED);
@@ -183,21 +189,20 @@ TEST_F(FishingRunTest, KeysAreLoggedOnlyWhenAcceptedAndRefusalsRaiseTheirTexts) 
 }
 
 TEST_F(FishingRunTest, DirectionHoldsOneSteeringKeyAndSwitchesUpBeforeDown) {
-    const double before = fields().released_since;
     run->direction(std::nullopt);
     EXPECT_TRUE(os.events().empty());
     run->direction(A);
     run->direction(A);
-    clock.advance(0.5);
     run->direction(D);
     EXPECT_EQ(os.events(), (std::vector<Event>{down(A), up(A), down(D)}));
-    EXPECT_EQ(fields().held, D);
-    EXPECT_EQ(fields().released_since, before + 0.5);
+    EXPECT_EQ(os.held_keys(), (std::set<int>{D}));
 
     // A refused key-down leaves nothing held.
     os.refuse_scan(A);
     EXPECT_THROW(run->direction(A), feature::InputRefused);
-    EXPECT_FALSE(fields().held);
+    os.accept_all();
+    EXPECT_TRUE(os.held_keys().empty());
+    EXPECT_TRUE(marked_keys().empty());
 }
 
 // The keys are held by real rounds: Space at a checkpoint, then, while it is still down, the
@@ -217,112 +222,112 @@ TEST_F(FishingRunTest, ReleaseTriesEveryKeyAndRaisesTheFirstRefusal) {
 
     os.refuse_scan(W);
     os.refuse_scan(SPACE);
+    os.clear_events();
     EXPECT_THROW(run->release_all(), feature::InputRefused);
-    // D went up; W and Space stay marked held for the next try.
+    // Prompt key, steering key, Space, in that order, each tried: D went up, W and Space stay
+    // marked held for the next try.
+    const Event refused_w{Event::Key, W, false, false}, refused_space{Event::Key, SPACE, false, false};
+    EXPECT_EQ(os.events(), (std::vector<Event>{refused_w, up(D), refused_space}));
     EXPECT_EQ(os.held_keys(), (std::set<int>{W, SPACE}));
-    EXPECT_EQ(fields().prompt_held, W);
-    EXPECT_FALSE(fields().held);
-    EXPECT_NE(fields().space_until, 0);
 
     os.accept_all();
-    run->release_all();
+    EXPECT_EQ(marked_keys(), (std::vector<Event>{up(W), up(SPACE)}));
     EXPECT_TRUE(os.held_keys().empty());
-    EXPECT_FALSE(fields().prompt_held);
-    EXPECT_EQ(fields().space_until, 0);
-    os.clear_events();
-    run->release_all();
-    EXPECT_TRUE(os.events().empty());
+    EXPECT_TRUE(marked_keys().empty());
 
     scene(std::nullopt, std::nullopt);
     for (int i = 0; i < 300 && !os.held(E); ++i) tick();
     ASSERT_TRUE(os.held(E)) << status;
     os.refuse_scan(E);
     EXPECT_THROW(run->release_all(), feature::InputRefused);
-    EXPECT_NE(fields().e_until, 0);
     os.accept_all();
-    run->release_all();
+    EXPECT_EQ(marked_keys(), (std::vector<Event>{up(E)}));
     EXPECT_TRUE(os.held_keys().empty());
-    EXPECT_EQ(fields().e_until, 0);
 }
 
-TEST_F(FishingRunTest, BoundsFollowTheGameWindowAndItsDpi) {
+// Each round measures the game window and grabs its strip; the tab is shown the strip only
+// when it moved.
+TEST_F(FishingRunTest, TheCaptureAreaFollowsTheGameWindowAndItsDpi) {
     start_playing();
-    EXPECT_EQ(run->bounds(), (Rect{388, 600, 1144, 52}));
+    EXPECT_EQ(os.grabs().back(), fishing::grab_box({388, 600, 1144, 52}));
     EXPECT_TRUE(areas_shown.empty()) << "the strip of the screen was shown already";
 
+    // Not DPI-aware: the client rectangle is scaled by the window's DPI, and what the round
+    // measured goes with its picture.
     dpi_ok = false;
-    remake(nullptr);
+    remake(offline_recorder(clock));
+    recorder->consent(true);
     start_playing();
     os.window(GAME).client = {100, 50, 1280, 720};
     os.window(GAME).dpi = 144;
-    EXPECT_EQ(run->bounds(), (Rect{538, 675, 1144, 52}));
+    tick(0.3);  // the recorder keeps a picture at most every 0.25 s
     EXPECT_EQ(areas_shown, (std::vector<Rect>{{538, 675, 1144, 52}}));
-    EXPECT_EQ(fields().window_abs, (Rect{150, 75, 1920, 1080}));
-    EXPECT_EQ(fields().last_client_rect, (std::pair{1280, 720}));
-    EXPECT_EQ(fields().dpi_scale, 1.5);
-    EXPECT_EQ(run->bounds(), (Rect{538, 675, 1144, 52}));
+    EXPECT_EQ(os.grabs().back(), fishing::grab_box({538, 675, 1144, 52}));
+    ASSERT_FALSE(recorder->frames().empty());
+    const core::Json& meta = recorder->frames().back()->meta;
+    EXPECT_EQ(meta["game_client"], core::Json({1280, 720}));
+    EXPECT_EQ(meta["dpi_scale"], 1.5);
+    EXPECT_EQ(meta["capture_roi"], core::Json({538, 675 - 3 * 52, 1144, 4 * 52}));
+    tick();
     EXPECT_EQ(areas_shown.size(), 1u) << "an area that did not move is not shown again";
 
+    // A window too small (or minimised) ends the round before the area changes.
     os.window(GAME).client = {0, 0, 639, 1080};
-    try {
-        run->bounds();
-        FAIL();
-    } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), fishing::WINDOW_TOO_SMALL);
-    }
-    EXPECT_EQ(fields().roi, (Rect{538, 675, 1144, 52}));  // nothing changed
+    tick();
+    EXPECT_FALSE(run->state().running);
+    EXPECT_EQ(status, std::string(fishing::ERROR_PREFIX) + fishing::WINDOW_TOO_SMALL);
     EXPECT_EQ(areas_shown.size(), 1u);
-    os.close_window(GAME);
-    try {
-        run->bounds();
-        FAIL();
-    } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), fishing::WINDOW_UNREADABLE);
-    }
 
-    // The user's own area is taken as it stands, checked for its size.
+    // The user's own area is taken as it stands.
     choices.lock_roi = false;
-    run->set_area({10, 10, 99, 20});
-    try {
-        run->bounds();
-        FAIL();
-    } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), fishing::AREA_TOO_SMALL);
-    }
     run->set_area({10, 10, 100, 20});
-    EXPECT_EQ(run->bounds(), (Rect{10, 10, 100, 20}));
     EXPECT_EQ(areas_shown.back(), (Rect{10, 10, 100, 20}));
+    os.add_window(GAME, 4242, {100, 50, 1280, 720});
+    start_playing();
+    EXPECT_EQ(os.grabs().back(), fishing::grab_box({10, 10, 100, 20}));
     EXPECT_EQ(run->rail({0, 0, 1920, 1080}), (Rect{10, 10, 100, 20}));
     EXPECT_EQ(run->grabbed({0, 0, 1920, 1080}), (Rect{10, 10 - 3 * 20, 100, 4 * 20}));
 }
 
+// Four seconds with nothing in the strip: the whole window is searched for the bar, and a
+// strip found there is used, relative to the window, until the run stops.
 TEST_F(FishingRunTest, AReacquiredStripFollowsTheWindowWhenItMoves) {
+    choices.auto_start = false;  // no E meanwhile
     start_playing();
-    run->bounds();
-    scene(0.3, 0.3);
-    run->attempt_recovery();
-    ASSERT_TRUE(fields().recovered_roi);
-    const Rect first = run->bounds();
+    scene(0.3, 0.3, false, std::nullopt, 1920, 1080, 0.08);  // the rail below the standard strip
+    for (int i = 0; i < 100 && !run->reacquired(); ++i) tick(0.05);
+    ASSERT_TRUE(run->reacquired());
+    tick();
+    ASSERT_EQ(areas_shown.size(), 1u);
+    const Rect first = areas_shown[0];
+    EXPECT_NE(first, (Rect{388, 600, 1144, 52}));
+    EXPECT_EQ(os.grabs().back(), fishing::grab_box(first));
     const std::string record = log_text("recovery_events.jsonl");
     EXPECT_NE(record.find("\"window_wh\": [1920, 1080], \"found_bar_xywh\": ["), std::string::npos) << record;
     EXPECT_NE(record.find("\"new_roi\": [" + std::to_string(first.left) + ", " + std::to_string(first.top) +
                           ", 1144, 52]}\r\n"),
               std::string::npos)
         << record;
+    EXPECT_NE(status.find(" | ROI ปรับอัตโนมัติแล้ว"), std::string::npos) << status;
 
     os.window(GAME).client = {100, 40, 1920, 1080};
-    const Rect moved = run->bounds();
-    EXPECT_EQ(moved, (Rect{first.left + 100, first.top + 40, 1144, 52}));
+    tick();
+    const Rect moved{first.left + 100, first.top + 40, 1144, 52};
     EXPECT_EQ(areas_shown.back(), moved);
+    EXPECT_EQ(os.grabs().back(), fishing::grab_box(moved));
     EXPECT_EQ(run->rail({10, 20, 1920, 1080}), (Rect{first.left + 10, first.top + 20, 1144, 52}));
 
     // A stop forgets the strip. Nothing of the expected size: logged with a null bar.
     run->stop();
-    EXPECT_FALSE(fields().recovered_roi);
+    EXPECT_FALSE(run->reacquired());
     scene(std::nullopt, std::nullopt);
-    run->attempt_recovery();
-    EXPECT_FALSE(fields().recovered_roi);
-    EXPECT_NE(log_text("recovery_events.jsonl").find("\"found_bar_xywh\": null}\r\n"), std::string::npos);
+    start_playing();
+    const auto null_logged = [&] {
+        return log_text("recovery_events.jsonl").find("\"found_bar_xywh\": null}\r\n") != std::string::npos;
+    };
+    for (int i = 0; i < 100 && !null_logged(); ++i) tick(0.05);
+    EXPECT_TRUE(null_logged());
+    EXPECT_FALSE(run->reacquired());
 }
 
 TEST_F(FishingRunTest, StartChecksTheAreaWritesConfigAndCountsDown) {
@@ -330,20 +335,20 @@ TEST_F(FishingRunTest, StartChecksTheAreaWritesConfigAndCountsDown) {
     run->set_area({0, 0, 99, 40});
     run->start();
     EXPECT_EQ(status, fishing::AREA_TOO_SMALL);
-    EXPECT_EQ(fields().start_at, 0);
+    EXPECT_EQ(run->state().start_at, 0);
     EXPECT_FALSE(fs::exists(dir / "config.json"));
 
     run->set_area({0, 0, 1144, 40});
     choices.preview_only = true;
     run->start();
     EXPECT_EQ(status, std::string(fishing::PREVIEW_TEXT) + fishing::COUNTDOWN_SUFFIX);
-    EXPECT_EQ(fields().start_at, clock.monotonic() + 3);
+    EXPECT_EQ(run->state().start_at, clock.monotonic() + 3);
     EXPECT_EQ(*core::read_file(dir / "config.json"), "{\"roi\": [0, 0, 1144, 40], \"mode\": \"Auto\"}");
     choices.preview_only = false;
     choices.mode = "Advanced";
     run->start();  // during the countdown: stops it
     EXPECT_EQ(status, fishing::STOPPED_TEXT);
-    EXPECT_EQ(fields().start_at, 0);
+    EXPECT_EQ(run->state().start_at, 0);
     run->start();
     EXPECT_EQ(status, std::string(fishing::PLAY_TEXT) + fishing::COUNTDOWN_SUFFIX);
     EXPECT_EQ(*core::read_file(dir / "config.json"), "{\"roi\": [0, 0, 1144, 40], \"mode\": \"Advanced\"}");
@@ -351,7 +356,7 @@ TEST_F(FishingRunTest, StartChecksTheAreaWritesConfigAndCountsDown) {
     run->stop();
     run->start();
     EXPECT_EQ(status, fishing::STOPPED_TEXT);
-    EXPECT_EQ(fields().start_at, 0);
+    EXPECT_EQ(run->state().start_at, 0);
 }
 
 // While another feature holds the game a start says why; with the update window open F9 does
@@ -373,21 +378,21 @@ TEST_F(FishingRunTest, F9WhileUpdatingChangesNothingWhateverHoldsTheGame) {
             press_f9();
             tick();
             EXPECT_EQ(status, c.refusal) << c.holder;
-            EXPECT_EQ(fields().start_at, 0) << c.holder;
+            EXPECT_EQ(run->state().start_at, 0) << c.holder;
         }
         updating = true;
         status = "update window open";
         press_f9();
         tick();  // F9 seen up before the next case presses it
         EXPECT_EQ(status, "update window open") << c.holder;
-        EXPECT_EQ(fields().start_at, 0) << c.holder;
-        EXPECT_FALSE(fields().running) << c.holder;
+        EXPECT_EQ(run->state().start_at, 0) << c.holder;
+        EXPECT_FALSE(run->state().running) << c.holder;
         EXPECT_FALSE(fs::exists(dir / "config.json")) << c.holder;
         updating = false;
         if (c.flag) *c.flag = false;
     }
     press_f9();  // once the window is gone F9 starts again
-    EXPECT_NE(fields().start_at, 0);
+    EXPECT_NE(run->state().start_at, 0);
 }
 
 TEST_F(FishingRunTest, ACountdownEndingOnOurWindowOrOnNoneIsRefusedAndTheNextStartWorks) {
@@ -396,18 +401,18 @@ TEST_F(FishingRunTest, ACountdownEndingOnOurWindowOrOnNoneIsRefusedAndTheNextSta
         os.set_foreground(front);
         clock.advance(3.0);
         tick();
-        EXPECT_FALSE(fields().running);
+        EXPECT_FALSE(run->state().running);
         EXPECT_EQ(status, fishing::OWN_WINDOW_TEXT);
-        EXPECT_FALSE(fields().game);
+        EXPECT_FALSE(run->state().target);
     }
     // The game is minimised during a run: the tick fails, and the next start is not held
     // back by the stale handle.
     start_playing();
     os.window(GAME).client = {0, 0, 0, 0};
     tick();
-    EXPECT_FALSE(fields().running);
+    EXPECT_FALSE(run->state().running);
     EXPECT_EQ(status, std::string("Error: ") + fishing::WINDOW_TOO_SMALL);
-    EXPECT_FALSE(fields().game);
+    EXPECT_FALSE(run->state().target);
     press_f9();
     EXPECT_EQ(status, std::string(fishing::PLAY_TEXT) + fishing::COUNTDOWN_SUFFIX);
 }
@@ -415,11 +420,11 @@ TEST_F(FishingRunTest, ACountdownEndingOnOurWindowOrOnNoneIsRefusedAndTheNextSta
 TEST_F(FishingRunTest, F9TogglesOnceWhileHeldAndCtrlF9IsLeftToAutoSkill) {
     os.set_key(platform::VirtualKey::F9, true);
     for (int i = 0; i < 5; ++i) tick();
-    EXPECT_NE(fields().start_at, 0);
+    EXPECT_NE(run->state().start_at, 0);
     os.set_key(platform::VirtualKey::F9, false);
     tick();
     press_f9();  // during the countdown: cancels it
-    EXPECT_EQ(fields().start_at, 0);
+    EXPECT_EQ(run->state().start_at, 0);
     EXPECT_EQ(status, fishing::STOPPED_TEXT);
 
     for (const auto ctrl : {platform::VirtualKey::LeftCtrl, platform::VirtualKey::RightCtrl}) {
@@ -430,19 +435,28 @@ TEST_F(FishingRunTest, F9TogglesOnceWhileHeldAndCtrlF9IsLeftToAutoSkill) {
         tick();  // Ctrl let go before F9: still no start
         os.set_key(platform::VirtualKey::F9, false);
         tick();
-        EXPECT_EQ(fields().start_at, 0);
+        EXPECT_EQ(run->state().start_at, 0);
     }
 }
 
-TEST_F(FishingRunTest, ShowStatusThrottlesButForgetsItsTextWhenTheStatusIsSetDirectly) {
-    run->show_status("one");
-    clock.advance(0.05);
-    run->show_status("two");
-    EXPECT_EQ(status, "one");
-    clock.advance(1.0);
-    run->stop();
-    run->show_status("one");
-    EXPECT_EQ(status, "one");
+// A round's status line changes at most every 0.1 s; after a status set directly the rounds'
+// own line comes back, also when it is the text they showed before.
+TEST_F(FishingRunTest, RoundStatusIsThrottledButComesBackAfterADirectStatus) {
+    start_playing();
+    scene(0.5, 0.5);
+    tick(0.2);
+    const std::string centred = status;
+    EXPECT_EQ(centred.rfind("ACTIVE: ", 0), 0u) << centred;
+    scene(0.5, 0.75);
+    tick(0.05);
+    EXPECT_EQ(status, centred) << "within 0.1 s of the last line";
+    tick(0.06);
+    for (int i = 0; i < 3; ++i) tick(0.2);
+    const std::string steering = status;
+    EXPECT_NE(steering, centred);
+    run->say("the picker is closed");
+    tick(0.2);
+    EXPECT_EQ(status, steering);
 }
 
 TEST_F(FishingRunTest, SteersTowardTheFishAndPulsesOverTheBar) {
@@ -450,7 +464,6 @@ TEST_F(FishingRunTest, SteersTowardTheFishAndPulsesOverTheBar) {
     scene(0.5, 0.75);  // far right of the bar
     tick();
     tick();
-    EXPECT_EQ(fields().held, D);
     EXPECT_EQ(os.events(), (std::vector<Event>{down(D)}));
     EXPECT_NE(status.find("ACTIVE: "), std::string::npos);
 
@@ -467,8 +480,8 @@ TEST_F(FishingRunTest, SteersTowardTheFishAndPulsesOverTheBar) {
     // Bar lost: the key goes up at once.
     scene(std::nullopt, std::nullopt);
     tick();
-    EXPECT_FALSE(fields().held);
     EXPECT_TRUE(os.held_keys().empty());
+    EXPECT_TRUE(marked_keys().empty());
 }
 
 TEST_F(FishingRunTest, SpaceOncePerCheckpointWhenTheFishSitsStillInTheBar) {
@@ -481,8 +494,8 @@ TEST_F(FishingRunTest, SpaceOncePerCheckpointWhenTheFishSitsStillInTheBar) {
         return n;
     };
     EXPECT_EQ(spaces(), 1);
-    EXPECT_TRUE(fields().check_latched);
     EXPECT_FALSE(os.held(SPACE));  // 40 ms later it went up
+    // Latched: the checkpoint log's last reason for it.
     const std::string log = log_text("checkpoint_events.jsonl");
     EXPECT_NE(log.find("\"reason\": \"sent\", \"preview\": false"), std::string::npos) << log;
 
@@ -497,6 +510,23 @@ TEST_F(FishingRunTest, SpaceOncePerCheckpointWhenTheFishSitsStillInTheBar) {
     scene(0.5, 0.5, true);
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_EQ(spaces(), 2);
+}
+
+// The picture must show a bar at rest under our own keys: Space waits for the first picture
+// taken 30 ms or more after the steering key came up (rounds of 1/64 s here: the second).
+TEST_F(FishingRunTest, SpaceWaitsUntilTheSteeringHasRestedThirtyMilliseconds) {
+    start_playing();
+    scene(0.5, 0.5);
+    for (int i = 0; i < 5; ++i) tick(1.0 / 64);
+    run->direction(D);  // as a round that steered would have left it
+    scene(0.5, 0.5, true);
+    std::string rounds;
+    for (int i = 0; i < 3; ++i) {
+        os.clear_events();
+        tick(1.0 / 64);
+        rounds += os.events() == std::vector<Event>{down(SPACE)} ? 'S' : '_';
+    }
+    EXPECT_EQ(rounds, "__S");
 }
 
 TEST_F(FishingRunTest, APromptKeyIsPressedOncePerAppearanceForSixtyMilliseconds) {
@@ -519,14 +549,15 @@ TEST_F(FishingRunTest, PreviewSendsNothingButLatches) {
     os.set_foreground(GAME);
     clock.advance(3.0);
     tick();
-    ASSERT_TRUE(fields().running);
+    ASSERT_TRUE(run->state().running);
     os.clear_events();
     scene(0.5, 0.8, true, 'E');
     for (int i = 0; i < 10; ++i) tick();
     scene(0.5, 0.5, true, 'E');
     for (int i = 0; i < 10; ++i) tick();
     EXPECT_TRUE(os.key_events().empty());
-    EXPECT_TRUE(fields().check_latched);
+    const std::string log = log_text("checkpoint_events.jsonl");
+    EXPECT_NE(log.find("\"reason\": \"sent\", \"preview\": true"), std::string::npos) << log;
     EXPECT_EQ(status.rfind("PREVIEW: ", 0), 0u);
 }
 
@@ -537,7 +568,7 @@ TEST_F(FishingRunTest, LostRailStopsForQuotaOrPressesAutoEUpToItsLimit) {
     tick();
     scene(std::nullopt, std::nullopt);
     const double lost_at = clock.monotonic() + 0.01;
-    while (fields().running && clock.monotonic() < lost_at + 2) tick();
+    while (run->state().running && clock.monotonic() < lost_at + 2) tick();
     EXPECT_NEAR(clock.monotonic() - lost_at, 0.5, 0.011);
     EXPECT_EQ(status, fishing::QUOTA_STOP_TEXT);
     EXPECT_FALSE(os.held(E));
@@ -545,7 +576,7 @@ TEST_F(FishingRunTest, LostRailStopsForQuotaOrPressesAutoEUpToItsLimit) {
     // Without it: E after 1 s, again every 3 s, and the 4th due press stops the run.
     start_playing();
     int presses = 0;
-    for (int i = 0; i < 1100 && fields().running; ++i) {
+    for (int i = 0; i < 1100 && run->state().running; ++i) {
         tick();
         if (os.held(E)) {
             ++presses;
@@ -553,7 +584,7 @@ TEST_F(FishingRunTest, LostRailStopsForQuotaOrPressesAutoEUpToItsLimit) {
         }
     }
     EXPECT_EQ(presses, 3);
-    EXPECT_FALSE(fields().running);
+    EXPECT_FALSE(run->state().running);
     EXPECT_EQ(status, fishing::auto_e_limit_text(3));
 }
 
@@ -585,11 +616,11 @@ TEST_F(FishingRunTest, ARefusedKeyEndsTheRunWithEveryKeyUp) {
     ASSERT_TRUE(os.held(D));
     os.refuse_scan(SPACE);
     scene(0.5, 0.5, true);
-    for (int i = 0; i < 20 && fields().running; ++i) tick();
-    EXPECT_FALSE(fields().running);
+    for (int i = 0; i < 20 && run->state().running; ++i) tick();
+    EXPECT_FALSE(run->state().running);
     EXPECT_EQ(status, std::string("Error: ") + fishing::KEY_REFUSED);
     EXPECT_TRUE(os.held_keys().empty());
-    EXPECT_FALSE(run->busy());
+    EXPECT_TRUE(marked_keys().empty());
 }
 
 TEST_F(FishingRunTest, AStalePictureGivesNoDirection) {
@@ -603,7 +634,7 @@ TEST_F(FishingRunTest, AStalePictureGivesNoDirection) {
         return desktop(cv::Rect(b.x0, b.y0, b.width(), b.height())).clone();
     });
     for (int i = 0; i < 5; ++i) tick();
-    EXPECT_FALSE(fields().held);
+    EXPECT_TRUE(os.held_keys().empty());
     EXPECT_NE(status.find("ตรงปลาแล้ว"), std::string::npos) << status;
 }
 
@@ -614,21 +645,20 @@ TEST_F(FishingRunTest, PreviewIsDrawnAtMostEveryTwelfthOfASecondAndOnlyWhenSeen)
     ASSERT_EQ(previews.size(), 1u);
     EXPECT_EQ(previews[0].cols, 750);
     EXPECT_EQ(previews[0].rows, 34);
-    const double drawn = fields().last_preview;
     for (int i = 0; i < 11; ++i) tick();  // 0.11 s
-    EXPECT_EQ(fields().last_preview, drawn);
     EXPECT_EQ(previews.size(), 1u);
     tick();
     tick();  // 0.13 s
-    EXPECT_GT(fields().last_preview, drawn);
     EXPECT_EQ(previews.size(), 2u);
 
     // Not to be seen (another tab in front, say): the picture is left as it was.
     preview_shown = false;
-    const double before = fields().last_preview;
     for (int i = 0; i < 20; ++i) tick();
-    EXPECT_EQ(fields().last_preview, before);
     EXPECT_EQ(previews.size(), 2u);
+    // Seen again: drawn in the first round, however long it was hidden.
+    preview_shown = true;
+    tick();
+    EXPECT_EQ(previews.size(), 3u);
 }
 
 TEST_F(FishingRunTest, ABlankGrabNeverPressesEAndAMarkerAloneCountsAsSeen) {
@@ -642,7 +672,7 @@ TEST_F(FishingRunTest, ABlankGrabNeverPressesEAndAMarkerAloneCountsAsSeen) {
     scene(std::nullopt, std::nullopt, true);  // the marker with no bar and no fish
     for (int i = 0; i < 200; ++i) tick();
     EXPECT_TRUE(os.key_events().empty());
-    EXPECT_FALSE(fields().missing_since);
+    EXPECT_EQ(status.find("Auto E"), std::string::npos) << status;
 
     scene(0.5, std::nullopt, true);  // the SPACE label hides the fish
     for (int i = 0; i < 20; ++i) tick();
@@ -703,6 +733,7 @@ TEST_F(FishingRunTest, ARecorderThatRaisesIsShownInTheReportBoxAndTheRoundGoesOn
     start_playing(false, true);  // preview: no game key reaches the recorder, only frames do
     const std::string before = status;
     const std::size_t kept = recorder->frames().size();
+    const std::size_t drawn = previews.size();
     scene(0.5, 0.5);
     failing.fail = true;
     tick(0.3);
@@ -710,10 +741,10 @@ TEST_F(FishingRunTest, ARecorderThatRaisesIsShownInTheReportBoxAndTheRoundGoesOn
     EXPECT_EQ(report, "เก็บภาพรายงานไม่ได้: หน่วยความจำไม่พอ");
     EXPECT_EQ(recorder->frames().size(), kept);
     // The same round still shows its status line and its preview, and fishing goes on.
-    EXPECT_TRUE(fields().running);
+    EXPECT_TRUE(run->state().running);
     EXPECT_NE(status, before);
     EXPECT_EQ(status.rfind("PREVIEW: ", 0), 0u) << status;
-    EXPECT_EQ(fields().last_preview, clock.monotonic());
+    EXPECT_EQ(previews.size(), drawn + 1);
     tick(0.3);
     EXPECT_EQ(recorder->frames().size(), kept + 1);
     run.reset();
@@ -725,7 +756,7 @@ TEST_F(FishingRunTest, ARecorderThatRaisesIsShownInTheReportBoxAndTheRoundGoesOn
 TEST_F(FishingRunTest, TheWindowInFrontIsAskedOnceARound) {
     scene(0.5, 0.5);
     press_f9();
-    ASSERT_NE(fields().start_at, 0);
+    ASSERT_NE(run->state().start_at, 0);
     os.set_foreground(GAME);
     clock.advance(3.0);
     const struct {
@@ -741,7 +772,7 @@ TEST_F(FishingRunTest, TheWindowInFrontIsAskedOnceARound) {
         const int asked = os.foreground_asks();
         tick();
         EXPECT_EQ(os.foreground_asks() - asked, 1) << r.round;
-        EXPECT_TRUE(fields().running) << r.round << ": " << status;
+        EXPECT_TRUE(run->state().running) << r.round << ": " << status;
     }
     os.set_key(platform::VirtualKey::F10, false);
 }
@@ -780,9 +811,9 @@ TEST_F(FishingRunTest, GameKeysReachTheRecorderRefusedOnesTooAndAStopEndsItsRoun
     scene(0.5, 0.5);
     tick(0.3);
     ASSERT_FALSE(recorder->frames().empty());
-    run->key(A, true);
+    run->direction(A);
     os.refuse_next();
-    EXPECT_THROW(run->key(A, false), feature::InputRefused);
+    EXPECT_THROW(run->direction(std::nullopt), feature::InputRefused);
     ASSERT_GE(recorder->events().size(), 2u);
     const auto& events = recorder->events();
     EXPECT_EQ(events[events.size() - 2]["accepted_by_windows"], true);
@@ -810,7 +841,7 @@ TEST_F(FishingRunTest, AFailingUploadIsShownInTheReportBoxAndFishingGoesOn) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (report != failed && std::chrono::steady_clock::now() < until) tick();
     EXPECT_EQ(report, failed);
-    EXPECT_TRUE(fields().running);
+    EXPECT_TRUE(run->state().running);
 }
 
 // The loop against the minigame itself on the in-memory screen, on the fake clock: each
@@ -835,7 +866,7 @@ protected:
         double next_frame = 0;
         std::deque<std::pair<double, cv::Mat>> frames;  // drawn, not yet on screen
         std::size_t sent = 0;
-        for (int i = 0; i < 3000 && fields().running; ++i) {
+        for (int i = 0; i < 3000 && run->state().running; ++i) {
             clock.advance(tick + jitter(rng));
             const double t = clock.monotonic() - t0;
             game.advance(t);
@@ -864,7 +895,7 @@ protected:
 // safe, so its marker passed without a Space.
 TEST_F(ClosedLoop, EveryMarkerGetsOneSpaceAndEveryBadgeItsKey) {
     const minigame::Game game = play(7, 0.012, 0.01);
-    EXPECT_FALSE(fields().running);
+    EXPECT_FALSE(run->state().running);
     EXPECT_EQ(status, fishing::QUOTA_STOP_TEXT);
     EXPECT_EQ(game.round(), 1);
     EXPECT_TRUE(os.held_keys().empty());

@@ -70,9 +70,12 @@ TEST_F(FishingTabTest, ANewTabStartsFromItsDefaultsAndTheStripOfTheScreen) {
         screen = c.screen;
         fishing::FishingTab& t = make();
         EXPECT_EQ(roi(), c.area) << c.screen.first;
-        EXPECT_EQ(t.run().fields().roi, (platform::Rect{std::stoi(c.area[0]), std::stoi(c.area[1]),
-                                                        std::stoi(c.area[2]), std::stoi(c.area[3])}))
+        // The run's own area, which it keeps while the standard strip is off.
+        t.lock_roi.set(false);
+        EXPECT_EQ(t.run().rail({0, 0, 1, 1}), (platform::Rect{std::stoi(c.area[0]), std::stoi(c.area[1]),
+                                                               std::stoi(c.area[2]), std::stoi(c.area[3])}))
             << c.screen.first;
+        t.lock_roi.set(true);
         EXPECT_EQ(t.mode.get(), "Auto");
         EXPECT_TRUE(t.preview_only.get());
         EXPECT_TRUE(t.auto_start.get());
@@ -213,10 +216,10 @@ TEST_F(FishingTabTest, TheTabFeedsTheRunAndShowsWhatItSees) {
     EXPECT_TRUE(t.preview_shown());
     front = false;
     EXPECT_FALSE(t.preview_shown());
-    const double drawn = t.run().fields().last_preview;
+    in->call({image, "blank"});
     clock.advance(0.2);
     t.run().tick();
-    EXPECT_EQ(t.run().fields().last_preview, drawn);
+    EXPECT_TRUE(in->call({image, "transparency", "get", "0", "0"}).to_bool()) << "drawn while hidden";
     front_fails = true;
     EXPECT_TRUE(t.preview_shown());
     front_fails = false;
@@ -224,7 +227,7 @@ TEST_F(FishingTabTest, TheTabFeedsTheRunAndShowsWhatItSees) {
     EXPECT_TRUE(t.preview_shown());
     clock.advance(0.2);
     t.run().tick();
-    EXPECT_GT(t.run().fields().last_preview, drawn);
+    EXPECT_FALSE(in->call({image, "transparency", "get", "0", "0"}).to_bool()) << "not drawn once seen again";
     t.run().stop();
     EXPECT_TRUE(failures.empty());
 }

@@ -174,7 +174,7 @@ TEST_P(FishingEndToEnd, PlaysTheMinigameAndLeavesNoKeyHeld) {
         // and play goes on there until the round is over; then F9 ends the run.
         ASSERT_TRUE(run_until(
             [&] {
-                recovered = recovered || app->fishing->run().fields().recovered_roi.has_value();
+                recovered = recovered || app->fishing->run().reacquired();
                 read_score(score);
                 return score.value("round", 0) >= 1 && !score.value("playing", true);
             },
