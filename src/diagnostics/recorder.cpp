@@ -1,6 +1,7 @@
 #include "diagnostics/recorder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <thread>
@@ -99,7 +100,12 @@ Recorder::Recorder(Sender sender, const core::Clock& clock)
     std::thread(&Recorder::work, shared_).detach();
 }
 
-Recorder::~Recorder() { shared_->jobs.close(); }
+Recorder::~Recorder() {
+    ++shared_->generation;
+    shared_->jobs.close();
+    std::unique_lock lock(shared_->lock);
+    shared_->ended.wait_for(lock, std::chrono::duration<double>(END_WAIT), [this] { return shared_->done; });
+}
 
 void Recorder::consent(bool on) {
     shared_->enabled = on;
@@ -234,6 +240,11 @@ void Recorder::work(std::shared_ptr<Shared> shared) {
             shared->messages.try_put(FAILED_TEXT + core::message_of(std::current_exception()));
         }
     }
+    {
+        std::lock_guard lock(shared->lock);
+        shared->done = true;
+    }
+    shared->ended.notify_all();
 }
 
 }  // namespace diagnostics

@@ -10,10 +10,12 @@
 // queue full is dropped with a text, and a status text that finds `messages` full is lost.
 // Nothing is written to disk. The worker survives every failure of a job and never stops.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +40,8 @@ inline constexpr double UNREADABLE_AFTER = 0.5;
 inline constexpr double PERSISTED_AFTER = 0.75;
 inline constexpr std::size_t REPORT_BYTE_LIMIT = 1'500'000;
 inline constexpr int JPEG_QUALITY = 65;
+// How long the recorder's end waits for its worker to put down the report in hand.
+inline constexpr double END_WAIT = 3.0;
 
 inline constexpr const char* SPACING_TEXT = "รายงานภาพ: รออย่างน้อย 60 วินาทีระหว่างรายงาน";
 inline constexpr const char* NO_PICTURE_TEXT = "รายงานภาพ: ยังไม่มีภาพมินิเกม ให้เริ่ม PLAY หรือ Preview ก่อน";
@@ -85,7 +89,9 @@ class Recorder {
 public:
     // Starts the worker thread at once. `clock` must outlive the recorder.
     explicit Recorder(Sender sender, const core::Clock& clock = core::system_clock());
-    // Lets the worker go; a report being sent then is lost.
+    // Drops the reports still waiting and lets the worker go, waiting up to END_WAIT seconds
+    // for the one in hand: cut off by the process's exit, an encode would crash in the image
+    // library's own teardown. An upload that takes longer ends with the process.
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -119,6 +125,9 @@ private:
         std::atomic<long long> generation{0};
         core::BoundedQueue<ReportJob> jobs{1};
         core::BoundedQueue<std::string> messages{MESSAGE_CAPACITY};
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false;  // the worker has left its loop
     };
     static void work(std::shared_ptr<Shared> shared);
     void check_triggers(const core::Json& meta, double now);

@@ -1,6 +1,9 @@
 // The picture recorder on a fake clock: what it keeps, when it starts a report, what a report
 // carries, and what its worker posts for each outcome.
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -396,6 +399,37 @@ TEST_F(RecorderTest, AnObserveThatFailsLeavesTheRecorderWorking) {
     EXPECT_THROW(rec.observe(cv::Mat(), meta()), std::exception);
     frame(0.25);
     EXPECT_EQ(rec.frames().size(), 1u);
+}
+
+// The recorder's end waits for the report in hand (an encode cut off by the process's exit
+// crashes the image library's own teardown) and drops the one still waiting.
+TEST(RecorderEnd, WaitsForTheReportInHandAndDropsTheWaitingOne) {
+    core::FakeClock own{1000.0, 1.7e9};
+    auto sender = std::make_shared<Sender>();
+    sender->hold = true;
+    auto rec = std::make_unique<Recorder>(sender->fn(), own);
+    rec->consent(true);
+    rec->observe(picture(), meta());
+    ASSERT_TRUE(rec->trigger("manual"));
+    rec->flush(true);
+    ASSERT_TRUE(wait_until([&] { return sender->count() == 1; })) << "the worker never reached the upload";
+    own.advance(60);
+    rec->observe(picture(), meta());
+    ASSERT_TRUE(rec->trigger("manual"));
+    rec->flush(true);
+
+    std::atomic<bool> ended{false};
+    std::thread end([&] {
+        rec.reset();
+        ended = true;
+    });
+    // While the upload holds, the end waits for it.
+    const auto probe = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (!ended && std::chrono::steady_clock::now() < probe) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(ended) << "the end did not wait for the report in hand";
+    sender->release();
+    end.join();
+    EXPECT_EQ(sender->count(), 1u) << "a report still waiting was sent after the end";
 }
 
 }  // namespace
