@@ -1,7 +1,6 @@
 #pragma once
-// The fishing tab on the shared interpreter. TabHostTest is what every test that builds the tab
-// stands on, the tab's own and the main window's: the in-memory platform, scripted question
-// boxes, a fake clock, a data folder of its own and a record of every callback failure.
+// The fishing tab on the shared interpreter. TabHostTest (over test_window/gui_fixture.h) is what
+// every test that builds the tab stands on, the tab's own and the main window's.
 // FishingTabTest builds the tab alone on a toplevel of its own, over a host and a window of
 // plain fields; the window's commands the tab calls are recorded.
 #include <filesystem>
@@ -19,29 +18,13 @@
 #include "diagnostics/recorder.h"
 #include "fishing/fishing_tab.h"
 #include "platform/fake/fake_platform.h"
+#include "test_window/gui_fixture.h"
 #include "tk/fake_dialogs.h"
 #include "tk/testing.h"
 
-class TabHostTest : public ::testing::Test {
+class TabHostTest : public GuiTest {
 protected:
-    void SetUp() override {
-        in = tk::testing::shared_interp();
-        if (!in) GTEST_SKIP() << tk::testing::skip_reason();
-        in->set_error_handler([this](const tk::Failure& f) { failures.push_back(f); });
-        dir = std::filesystem::temp_directory_path() /
-              ("pelq-tab-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-
-    // After the test's windows are gone.
-    void TearDown() override {
-        if (!in) return;
-        in->update();
-        in->set_error_handler(nullptr);
-        std::filesystem::remove_all(dir);
-    }
+    TabHostTest() : GuiTest("pelq-tab-") {}
 
     // Fishing running on the fake's window `game` (the test adds it), as after F9 and the
     // countdown ending with it in front.
@@ -52,16 +35,6 @@ protected:
         tab.run().tick();
         ASSERT_TRUE(tab.run().state().running) << tab.status.get();
     }
-
-    // Generous: only a broken GUI takes this long.
-    bool wait_for(const std::function<bool()>& done, double seconds = 10.0) { return in->run_until(done, seconds); }
-
-    tk::Interp* in = nullptr;
-    platform::fake::FakePlatform os;
-    tk::FakeDialogs dialogs;
-    core::FakeClock clock;
-    std::filesystem::path dir;
-    std::vector<tk::Failure> failures;
 };
 
 class FishingTabTest : public TabHostTest {

@@ -19,27 +19,18 @@
 #include "feature/feature.h"
 #include "platform/fake/fake_platform.h"
 #include "skill_macro/skill_panel.h"
+#include "test_window/gui_fixture.h"
 #include "tk/fake_dialogs.h"
 #include "tk/testing.h"
 
-class SkillTest : public ::testing::Test {
+class SkillTest : public GuiTest {
 protected:
-    void SetUp() override {
-        in = tk::testing::shared_interp();
-        if (!in) GTEST_SKIP() << tk::testing::skip_reason();
-        in->set_error_handler([this](const tk::Failure& f) { failures.push_back(f); });
-        dir = std::filesystem::temp_directory_path() /
-              ("pelq-skill-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
+    SkillTest() : GuiTest("pelq-skill-") {}
 
     void TearDown() override {
         if (!in) return;
         drop();
-        in->set_error_handler(nullptr);
-        std::filesystem::remove_all(dir);
+        GuiTest::TearDown();
     }
 
     skill_macro::SkillPanel& panel() { return *skill; }
@@ -71,9 +62,6 @@ protected:
         return *skill;
     }
 
-    // Generous: only a broken GUI takes this long.
-    bool wait_for(const std::function<bool()>& done, double seconds = 10.0) { return in->run_until(done, seconds); }
-
     std::filesystem::path config() const { return dir / "skill-macro.json"; }
     std::optional<std::string> stored() const { return core::read_file(config()); }
     void store(const std::string& text) const {
@@ -81,15 +69,9 @@ protected:
         core::write_file_atomic(config(), text);
     }
 
-    tk::Interp* in = nullptr;
-    platform::fake::FakePlatform os;
-    tk::FakeDialogs dialogs;
-    core::FakeClock clock;
-    std::filesystem::path dir;
     tk::Widget top;    // the main window's place: timers, dialogs and pickers hang on it
     tk::Widget frame;  // the tab's page
     std::unique_ptr<skill_macro::SkillPanel> skill;
-    std::vector<tk::Failure> failures;
 
     // The main window's side, read by the tab at each call; the DPI flag when it is built.
     bool dpi_ok = true;
