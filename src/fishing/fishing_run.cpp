@@ -72,7 +72,7 @@ struct FishingRun::Frame {
 };
 
 FishingRun::FishingRun(FishingHost host, RunView& view, std::filesystem::path data_dir, const platform::Rect& area)
-    : host_(std::move(host)), view_(view), data_dir_(std::move(data_dir)), recorder_(host_.recorder) {
+    : host_(std::move(host)), view_(view), data_dir_(std::move(data_dir)) {
     geometry_.area = area;
     steering_.released_since = host_.clock.monotonic();
     tick_timer_ = host_.root.interp().after(30, [this] { tick(); });
@@ -103,7 +103,7 @@ void FishingRun::tick() {
         say(ERROR_PREFIX + message);
         // A stale handle would make the next start measure a window that may be gone.
         game_.reset();
-        if (recorder_) recorder_->end_round();
+        if (host_.recorder) host_.recorder->end_round();
         delay = next_round_soon() ? 10 : 30;
     }
     tick_timer_ = host_.root.interp().after(delay, [this] { tick(); });
@@ -163,7 +163,7 @@ bool FishingRun::stop_with(const std::string& text) {
         say(ERROR_PREFIX + core::message_of(std::current_exception()));
     }
     if (released) say(text);
-    if (recorder_) recorder_->end_round();
+    if (host_.recorder) host_.recorder->end_round();
     return released;
 }
 
@@ -258,7 +258,7 @@ void FishingRun::report(const std::string& text) { view_.show_report(text); }
 void FishingRun::key(int scan, bool down) {
     const bool accepted = host_.user.send_key(scan, down);
     // The recorder learns of refused events too.
-    if (recorder_) recorder_->key(scan, down, accepted);
+    if (host_.recorder) host_.recorder->key(scan, down, accepted);
     if (!accepted) throw feature::InputRefused(KEY_REFUSED);
     input_log(data_dir_).write(key_record(host_.clock.wall(), scan, down));
 }
@@ -297,9 +297,9 @@ FishingRun::RoundEnd FishingRun::run_round() {
     frame.choices = view_.choices();
 
     // The picture reports: a collected report leaves once due, and the recorder's texts show.
-    if (recorder_) {
-        recorder_->flush();
-        while (auto text = recorder_->messages().try_take()) report(*text);
+    if (host_.recorder) {
+        host_.recorder->flush();
+        while (auto text = host_.recorder->messages().try_take()) report(*text);
     }
 
     poll_hotkeys(frame);
@@ -347,8 +347,8 @@ void FishingRun::poll_hotkeys(Frame& frame) {
 
     const bool manual = down[0];
     if (manual && !hotkeys_.f10 && running_ && game_ && in_front(frame) == *game_) {
-        if (recorder_ && recorder_->enabled())
-            recorder_->trigger("manual");
+        if (host_.recorder && host_.recorder->enabled())
+            host_.recorder->trigger("manual");
         else
             report(F10_NO_CONSENT_TEXT);
     }
@@ -532,7 +532,7 @@ void FishingRun::checkpoint_decision(Frame& frame) {
 // With consent, the grab and its record go to the recorder, which keeps a copy of its own;
 // its failure never ends the round.
 void FishingRun::frame_report(const Frame& frame) {
-    if (!recorder_ || !recorder_->enabled()) return;
+    if (!host_.recorder || !host_.recorder->enabled()) return;
     FrameFacts facts;
     try {
         if (frame.prompt_info) {
@@ -564,7 +564,7 @@ void FishingRun::frame_report(const Frame& frame) {
         facts.screen_size = host_.screen_size;
         if (game_) facts.dpi = host_.user.window_dpi(*game_).value_or(96);
         facts.capture_seconds = frame.decision_time - frame.capture_start;
-        recorder_->observe(frame.capture, frame_meta(facts));
+        host_.recorder->observe(frame.capture, frame_meta(facts));
     } catch (const std::exception& e) {
         report(REPORT_FAILED_PREFIX + std::string(e.what()));
     }

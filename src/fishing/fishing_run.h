@@ -225,7 +225,6 @@ private:
     FishingHost host_;
     RunView& view_;
     std::filesystem::path data_dir_;
-    std::shared_ptr<diagnostics::Recorder> recorder_;  // host_.recorder
 
     bool running_ = false;
     double start_at_ = 0;                      // end of the start countdown; 0 = none
