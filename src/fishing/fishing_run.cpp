@@ -230,9 +230,12 @@ void FishingRun::set_area(const platform::Rect& area) {
 
 // --- status ---
 
+bool FishingRun::holds_key() const {
+    return steering_.held || timed_.prompt.held() || timed_.space.held() || timed_.e.held();
+}
+
 bool FishingRun::next_round_soon() const {
-    return running_ || start_at_ != 0 || timed_.space.held() || timed_.e.held() || steering_.pulse_until != 0 ||
-           steering_.held || timed_.prompt.held();
+    return running_ || start_at_ != 0 || steering_.pulse_until != 0 || holds_key();
 }
 
 // A status written directly: the throttle must not take its own last text as still shown.

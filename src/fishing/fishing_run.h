@@ -109,6 +109,8 @@ public:
     // --- asked and told by the main window and the fishing tab ---
     // Fishing runs or counts down.
     bool active() const { return running_ || start_at_ != 0; }
+    // A game key is still down: held or timed, or its key-up was refused.
+    bool holds_key() const;
     // The user's own capture area, from the picker.
     void set_area(const platform::Rect& area);
     // The status line, set at once, past the throttle of the rounds' own lines.

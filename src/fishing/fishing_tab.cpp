@@ -2,6 +2,8 @@
 // hands the run and what it shows of it.
 #include "fishing/fishing_tab.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <exception>
 
 #include "app_version/version.h"
@@ -36,7 +38,8 @@ std::string stored_mode(const std::optional<std::string>& config_text) {
 struct FishingTab::Pick {
     tk::Widget overlay;
     tk::Widget canvas;
-    std::optional<platform::Point> origin;  // press point on the canvas
+    std::optional<platform::Point> origin;  // press point on the screen
+    std::optional<platform::Point> press;   // the same point on the canvas, for the drawing
     std::optional<std::string> rect;        // the drag rectangle's canvas item
     std::vector<tk::Command> handlers;
     bool open = true;
@@ -279,6 +282,9 @@ void FishingTab::select() {
         return;
     }
     run_->stop();
+    // A key-up the system refused: the status line keeps the refusal, and no full-screen
+    // picker hides it while the game still sees the key down.
+    if (run_->holds_key()) return;
     if (pick_ && pick_->open) end_pick();
     tk::Interp& in = host_.root.interp();
     in.call({"wm", "withdraw", host_.root.path()});
@@ -301,24 +307,24 @@ void FishingTab::select() {
 
     p.handlers.push_back(p.canvas.bind("<ButtonPress-1>", [this](const tk::Event& e) {
         Pick& q = *pick_;
-        q.origin = platform::Point{e.x, e.y};
+        q.origin = platform::Point{e.x_root, e.y_root};
+        q.press = platform::Point{e.x, e.y};
         // An earlier rectangle stays on the canvas until the overlay goes.
         q.rect = q.canvas.call({"create", "rectangle", e.x, e.y, e.x, e.y, "-outline", "cyan", "-width", 3}).str();
     }));
     p.handlers.push_back(p.canvas.bind("<B1-Motion>", [this](const tk::Event& e) {
         Pick& q = *pick_;
-        if (!q.origin || !q.rect) return;
-        q.canvas.call({"coords", *q.rect, q.origin->x, q.origin->y, e.x, e.y});
+        if (!q.press || !q.rect) return;
+        q.canvas.call({"coords", *q.rect, q.press->x, q.press->y, e.x, e.y});
     }));
     p.handlers.push_back(p.canvas.bind("<ButtonRelease-1>", [this](const tk::Event& e) {
         Pick& q = *pick_;
         if (q.origin) {
-            const game_window::DragBox b = game_window::drag_bounds(
-                *q.origin, {e.x, e.y}, q.canvas.winfo_int("width"), q.canvas.winfo_int("height"));
-            // Canvas pixels to the screen: the canvas's corner is where the event's two
-            // positions differ by.
-            const int dx = e.x_root - e.x, dy = e.y_root - e.y;
-            run_->set_area({b.left + dx, b.top + dy, b.right - b.left, b.bottom - b.top});
+            // Screen pixels from the press to the release, wherever the pointer ended (past the
+            // overlay, on another monitor): the run judges the size, nothing clamps it here.
+            const int x = q.origin->x, y = q.origin->y;
+            run_->set_area(
+                {std::min(x, e.x_root), std::min(y, e.y_root), std::abs(e.x_root - x), std::abs(e.y_root - y)});
         }
         end_pick();
     }));

@@ -66,9 +66,9 @@ public:
     // PLAY and Preview: a fresh run, pressing keys or watching only.
     void play();
     void preview();
-    // Hides the main window and lets the user drag the capture area over a dimmed overlay of
-    // the desktop; Escape or the overlay's close request cancels. Refused while the standard
-    // strip is locked.
+    // Stops fishing, hides the main window and lets the user drag the capture area over a
+    // dimmed overlay of the desktop; Escape or the overlay's close request cancels. Refused
+    // while the standard strip is locked; opens nothing while a key-up stays refused.
     void select();
     // The picker's overlay while it is open (empty otherwise).
     tk::Widget picker() const;

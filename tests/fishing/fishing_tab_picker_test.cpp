@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fishing/fishing_text.h"
+#include "fishing/game_input.h"
 #include "fishing/tab_fixture.h"
 // Xlib's macros clash with C++ names: X comes after everything else.
 #include "test_window/xtest.h"
@@ -48,12 +49,20 @@ TEST_F(PickerTest, WithTheStandardPositionOnItOnlySaysSo) {
 }
 
 // A drag in any direction gives the same area in screen pixels, while the rectangle is drawn
-// where the pointer is on the overlay (here moved off the screen's corner).
+// where the pointer is on the overlay (here moved off the screen's corner). A release past the
+// overlay's edge gives the area up to the pointer: nothing clamps it.
 TEST_F(PickerTest, ADragBecomesTheFourAreaTexts) {
     fishing::FishingTab& t = make();
     const struct {
+        const char* what;
         int x0, y0, x1, y1;
-    } drags[] = {{300, 500, 120, 440}, {120, 440, 300, 500}};
+        std::vector<std::string> want;
+    } drags[] = {
+        {"up and left", 300, 500, 120, 440, {"120", "440", "180", "60"}},
+        {"down and right", 120, 440, 300, 500, {"120", "440", "180", "60"}},
+        {"past the right and bottom edges", 300, 500, 1500, 950, {"300", "500", "1200", "450"}},
+        {"past the left and top edges", 300, 500, 20, 10, {"20", "10", "280", "490"}},
+    };
     for (const auto& d : drags) {
         tk::Widget overlay = open_picker();
         EXPECT_EQ(t.status.get(), fishing::STOPPED_TEXT);
@@ -63,7 +72,7 @@ TEST_F(PickerTest, ADragBecomesTheFourAreaTexts) {
 
         x.pointer_to(d.x0, d.y0);
         x.button(true);
-        ASSERT_TRUE(wait_for([&] { return !in->call({canvas, "find", "all"}).to_list().empty(); }));
+        ASSERT_TRUE(wait_for([&] { return !in->call({canvas, "find", "all"}).to_list().empty(); })) << d.what;
         x.pointer_to(d.x1, d.y1);
         const std::string item = in->call({canvas, "find", "all"}).to_list().at(0).str();
         // Tk keeps a rectangle's corners ordered.
@@ -71,12 +80,38 @@ TEST_F(PickerTest, ADragBecomesTheFourAreaTexts) {
         const std::string want = n(std::min(d.x0, d.x1) - 100) + " " + n(std::min(d.y0, d.y1) - 50) + " " +
                                  n(std::max(d.x0, d.x1) - 100) + " " + n(std::max(d.y0, d.y1) - 50);
         EXPECT_TRUE(wait_for([&] { return in->call({canvas, "coords", item}).str() == want; }))
-            << in->call({canvas, "coords", item}).str();
+            << d.what << ": " << in->call({canvas, "coords", item}).str();
         x.button(false);
-        ASSERT_TRUE(window_back());
-        EXPECT_EQ(roi(), (std::vector<std::string>{"120", "440", "180", "60"}));
+        ASSERT_TRUE(window_back()) << d.what;
+        EXPECT_EQ(roi(), d.want) << d.what;
     }
     EXPECT_TRUE(failures.empty());
+}
+
+// A stop whose key-up the system refuses leaves the key down in the game: no picker opens over
+// it, the window stays, and its status line keeps the refusal.
+TEST_F(PickerTest, AKeyThatWillNotGoUpKeepsThePickerShut) {
+    fishing::FishingTab& t = make();
+    os.add_window(7, 4242, {0, 0, 1920, 1080});
+    fish_on(t);
+    t.run().direction(fishing::SCAN_D);
+    os.refuse_scan(fishing::SCAN_D);
+    t.lock_roi.set(false);
+    const std::vector<std::string> before = roi();
+    t.select();
+    EXPECT_FALSE(t.picker());
+    EXPECT_TRUE(top.winfo("ismapped").to_bool());
+    EXPECT_FALSE(t.run().active());
+    EXPECT_EQ(t.status.get(), std::string(fishing::ERROR_PREFIX) + fishing::KEY_REFUSED);
+    EXPECT_TRUE(os.held(fishing::SCAN_D));
+
+    // Once the key goes up, the picker opens as usual.
+    os.accept_all();
+    tk::Widget overlay = open_picker();
+    EXPECT_FALSE(os.held(fishing::SCAN_D));
+    x.close_request(*in, overlay.path());
+    ASSERT_TRUE(window_back());
+    EXPECT_EQ(roi(), before);
 }
 
 TEST_F(PickerTest, AClickWithoutMovementGivesAnEmptyArea) {
