@@ -1,5 +1,8 @@
 #include "game_window/game_window.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/rounding.h"
 #include "core/user_error.h"
 
@@ -37,6 +40,19 @@ bool cursor_on_game(platform::Platform& os, platform::WindowId target, bool dpi_
     const platform::WindowId under = os.window_at(*at);
     const std::uint32_t pid = under == platform::NO_WINDOW ? 0 : os.window_pid(under);
     return pid != os.own_pid();
+}
+
+std::optional<platform::Rect> area_rect(const platform::Rect& client, const core::Area& area) {
+    const auto [left, top, width, height] = area;
+    for (double v : area)
+        if (!std::isfinite(v)) return std::nullopt;
+    if (width <= 0 || height <= 0) return std::nullopt;
+    if (left < 0 || left > 1 || top < 0 || top > 1) return std::nullopt;
+    if (width > 1 || height > 1) return std::nullopt;
+    return platform::Rect{client.left + core::round_int(left * client.width),
+                          client.top + core::round_int(top * client.height),
+                          std::max(1, core::round_int(width * client.width)),
+                          std::max(1, core::round_int(height * client.height))};
 }
 
 }  // namespace game_window

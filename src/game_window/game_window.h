@@ -2,7 +2,10 @@
 // The game window as the Auto Skill and food/water tabs see it: its client area in physical
 // screen pixels, the window in front at the end of a start countdown, and whether the pointer
 // rests on the game. Nothing is cached: every call asks the system again, so a moved or resized
-// game is followed at once. GUI thread.
+// game is followed at once. GUI thread, but for area_rect, which is pure.
+#include <optional>
+
+#include "core/area.h"
 #include "platform/platform.h"
 
 namespace game_window {
@@ -27,5 +30,11 @@ platform::WindowId foreground_target(platform::Platform& os, bool dpi_aware);
 // Whether the pointer lies inside the target's client rectangle (half-open) over a window of
 // another process. False when the pointer cannot be read; client_rect's errors pass through.
 bool cursor_on_game(platform::Platform& os, platform::WindowId target, bool dpi_aware);
+
+// The screen rectangle of an area of the client rectangle `client`. None for an item that is not
+// a finite number, a width or height not above 0 or above 1, or a left or top outside 0..1.
+// Positions and sizes round half to even; sizes are at least 1. Left + width is not checked:
+// such an area reaches past the client's edge.
+std::optional<platform::Rect> area_rect(const platform::Rect& client, const core::Area& area);
 
 }  // namespace game_window

@@ -1,9 +1,8 @@
 #include "region_debug/regions.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "core/rounding.h"
+#include "game_window/game_window.h"
 
 namespace region_debug {
 
@@ -31,14 +30,9 @@ std::optional<core::Area> area_of(const core::AreaMap& areas, const std::string&
 
 std::optional<PixelRect> to_abs(const PixelRect& client, const std::optional<core::Area>& roi) {
     if (!roi) return std::nullopt;
-    const auto [left, top, width, height] = *roi;
-    for (double v : *roi)
-        if (!std::isfinite(v)) return std::nullopt;
-    if (width <= 0 || height <= 0) return std::nullopt;
-    if (left < 0 || left > 1 || top < 0 || top > 1) return std::nullopt;
-    if (width > 1 || height > 1) return std::nullopt;
-    return PixelRect{client.x + core::round_int(left * client.w), client.y + core::round_int(top * client.h),
-                     std::max(1, core::round_int(width * client.w)), std::max(1, core::round_int(height * client.h))};
+    const auto r = game_window::area_rect({client.x, client.y, client.w, client.h}, *roi);
+    if (!r) return std::nullopt;
+    return PixelRect{r->left, r->top, r->width, r->height};
 }
 
 bool rects_overlap(const std::optional<PixelRect>& a, const std::optional<PixelRect>& b) {

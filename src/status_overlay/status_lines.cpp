@@ -86,18 +86,49 @@ platform::Rect window_place(const platform::Rect& client, int height) {
             height};
 }
 
-platform::Rect clear_of(const platform::Rect& place, const platform::Rect& client, const platform::Rect& grabbed) {
-    auto overlaps = [&](const platform::Rect& r) {
-        return r.left < grabbed.left + grabbed.width && grabbed.left < r.left + r.width &&
-               r.top < grabbed.top + grabbed.height && grabbed.top < r.top + r.height;
+namespace {
+
+bool overlap(const platform::Rect& a, const platform::Rect& b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+
+}  // namespace
+
+platform::Rect clear_of(const platform::Rect& place, const platform::Rect& client,
+                        const std::vector<platform::Rect>& read) {
+    std::vector<platform::Rect> areas;
+    for (const platform::Rect& r : read)
+        if (r.width > 0 && r.height > 0) areas.push_back(r);
+    auto clear = [&](const platform::Rect& r) {
+        return std::none_of(areas.begin(), areas.end(), [&](const platform::Rect& a) { return overlap(r, a); });
     };
-    if (grabbed.width <= 0 || grabbed.height <= 0 || !overlaps(place)) return place;
-    platform::Rect below = place;
-    below.top = grabbed.top + grabbed.height + CLEARANCE;
-    if (below.top + below.height <= client.top + client.height) return below;
-    platform::Rect above = place;
-    above.top = grabbed.top - CLEARANCE - place.height;
-    if (above.top >= client.top) return above;
+    if (clear(place)) return place;
+    auto fits = [&](const platform::Rect& r) {
+        return r.top >= client.top && r.top + r.height <= client.top + client.height;
+    };
+    auto below = [&](const platform::Rect& a) {
+        platform::Rect r = place;
+        r.top = a.top + a.height + CLEARANCE;
+        return r;
+    };
+    auto above = [&](const platform::Rect& a) {
+        platform::Rect r = place;
+        r.top = a.top - CLEARANCE - place.height;
+        return r;
+    };
+    // Beside what the place covers first: the window then moves the least.
+    for (const bool covered : {true, false})
+        for (const platform::Rect& a : areas) {
+            if (overlap(place, a) != covered) continue;
+            for (const platform::Rect& r : {below(a), above(a)})
+                if (fits(r) && clear(r)) return r;
+        }
+    // Nowhere clears them all: the first weighs most.
+    const platform::Rect& first = areas.front();
+    if (!overlap(place, first)) return place;
+    for (const platform::Rect& r : {below(first), above(first)})
+        if (fits(r)) return r;
     return place;
 }
 

@@ -57,9 +57,13 @@ const char* row_color(const Row& row);
 // left of or above the client's corner.
 platform::Rect window_place(const platform::Rect& client, int height);
 
-// The window's place moved off the screen area the fishing run grabs, since the grab sees the
-// overlay too: just below that area when the window fits there inside the client, else just
-// above it, else unchanged.
-platform::Rect clear_of(const platform::Rect& place, const platform::Rect& client, const platform::Rect& grabbed);
+// The window's place kept off the screen areas the features read, since their grabs see the
+// window too; `read` lists them by weight, fishing's grab first, and empty ones count for
+// nothing. The place itself when it overlaps none of them; else the first place just below or
+// just above one of them (those it overlaps first, then the others, each in their order) that
+// lies inside the client's height and overlaps none; where no such place exists, the first
+// area alone is kept clear of in the same way, else the place is left as it is.
+platform::Rect clear_of(const platform::Rect& place, const platform::Rect& client,
+                        const std::vector<platform::Rect>& read);
 
 }  // namespace status_overlay

@@ -1,6 +1,7 @@
 #include "status_overlay/status_overlay.h"
 
 #include <exception>
+#include <functional>
 #include <utility>
 
 #include "core/files.h"
@@ -115,17 +116,34 @@ void StatusOverlay::refresh() {
     const platform::Rect client = game_window::client_rect(os, foreground, host_.dpi_aware);
     host_.root.interp().update_idletasks();
     const int height = window_->window().winfo_int("reqheight");
-    platform::Rect place = window_place(client, height);
+    window_->place(clear_of(window_place(client, height), client, read_areas(client, food_state, skill_state)));
+}
+
+std::vector<platform::Rect> StatusOverlay::read_areas(const platform::Rect& client,
+                                                     const std::optional<FeatureState>& food_state,
+                                                     const std::optional<FeatureState>& skill_state) const {
+    std::vector<platform::Rect> out;
     if (fishing_tab_.grabbed) {
-        std::optional<platform::Rect> grabbed;
         try {
-            grabbed = fishing_tab_.grabbed(client);
+            out.push_back(fishing_tab_.grabbed(client));
         } catch (const std::exception&) {
-            // No usable capture area: nothing to keep clear of.
+            // No usable capture area: nothing of fishing's to keep clear of.
         }
-        if (grabbed) place = clear_of(place, client, *grabbed);
     }
-    window_->place(place);
+    if (food_state && food_tab_.rail_probe) out.push_back(food_tab_.rail_probe(client));
+    // The features round an area's edges each their own way: a pixel more on every side.
+    auto add = [&](const std::function<core::AreaMap()>& areas) {
+        if (!areas) return;
+        for (const auto& [name, area] : areas())
+            if (const auto r = game_window::area_rect(client, area))
+                out.push_back({r->left - 1, r->top - 1, r->width + 2, r->height + 2});
+    };
+    if (food_state) add(food_tab_.rois);
+    if (skill_state) {
+        add(skill_tab_.rois);
+        add(skill_tab_.ctrl_rois);
+    }
+    return out;
 }
 
 void StatusOverlay::save() {

@@ -1,9 +1,10 @@
 #pragma once
 // The read-only status window over the game: while a game window that a feature works on is in
 // front and not minimised, up to three lines at the lower right of its client area, one per
-// feature, each with the feature's state word and the start of its tab's status line. Each tab
-// gets a tick box for its line; the choice is kept in "overlay-settings.json". It refreshes every
-// 200 ms, changes no feature and sends no input. GUI thread.
+// feature, each with the feature's state word and the start of its tab's status line, kept off
+// every area a feature reads (their grabs would see it). Each tab gets a tick box for its line;
+// the choice is kept in "overlay-settings.json". It refreshes every 200 ms, changes no feature
+// and sends no input. GUI thread.
 //
 //   StatusOverlay overlay(host, fishing_tab, food_tab, data_dir, skill_tab);
 //   ...
@@ -57,6 +58,9 @@ public:
 
 private:
     void refresh();
+    // The screen areas the features read for this client rectangle, fishing's grab first.
+    std::vector<platform::Rect> read_areas(const platform::Rect& client, const std::optional<FeatureState>& food_state,
+                                           const std::optional<FeatureState>& skill_state) const;
 
     Host host_;
     FishingTab fishing_tab_;

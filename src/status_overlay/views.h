@@ -28,7 +28,7 @@ struct FishingTab {
     // The rail strip in screen pixels for this client rectangle; may throw.
     std::function<platform::Rect(const platform::Rect& client)> rail;
     // The screen area the fishing run grabs for this client rectangle (the strip and the band
-    // above it), which the status lines keep clear of; may throw. Empty: nothing to keep clear of.
+    // above it); may throw. Empty: the run grabs nothing.
     std::function<platform::Rect(const platform::Rect& client)> grabbed = {};
 };
 

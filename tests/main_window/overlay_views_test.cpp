@@ -3,10 +3,13 @@
 #include "main_window/overlay_views.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "app_fixture.h"
 #include "fishing/capture_area.h"
 #include "food_water/food_panel.h"
+#include "game_window/game_window.h"
 #include "region_debug/region_debug.h"
 #include "skill_macro/skill_panel.h"
 #include "status_overlay/status_overlay.h"
@@ -94,20 +97,65 @@ TEST_F(OverlayWiring, OverlaysReadEachTabsStateAndAreas) {
                             [](const auto& r) { return r.rect == region_debug::PixelRect{259, 400, 763, 35}; }));
 }
 
-TEST_F(OverlayWiring, StatusLinesNeverCoverTheAreaTheFishingLoopGrabs) {
+// Each step puts something a feature reads where the lines stand: they move off it, and off
+// everything else read. The 1280 x 720 client leaves room for one move at a time: each area goes
+// again before the next step.
+TEST_F(OverlayWiring, StatusLinesNeverCoverWhatTheFeaturesRead) {
     main_window::App& a = make();
-    os.add_window(7, 4242, {200, 150, 1280, 720});
+    const platform::Rect client{200, 150, 1280, 720};
+    os.add_window(7, 4242, client);
     fish_on(a);
-    a.fishing->run().say(std::string(300, 'x'));  // long lines: the tallest window
-    a.overlay->tick();
-    const platform::fake::Overlay& shown = *os.overlay(a.overlay->hwnd());
-    ASSERT_TRUE(shown.visible);
-    const platform::Box grabbed = fishing::grab_box(a.fishing->run().rail({200, 150, 1280, 720}));
-    const platform::Rect& r = *shown.placed;
-    const bool apart = r.left >= grabbed.x1 || r.left + r.width <= grabbed.x0 || r.top >= grabbed.y1 ||
-                       r.top + r.height <= grabbed.y0;
-    EXPECT_TRUE(apart) << r.left << "," << r.top << " " << r.width << "x" << r.height;
-    EXPECT_LE(r.top + r.height, 150 + 720);
+    a.food->target = 7;
+    a.skill->target = 7;
+    auto place = [&] {
+        a.overlay->tick();
+        const platform::fake::Overlay& shown = *os.overlay(a.overlay->hwnd());
+        EXPECT_TRUE(shown.visible);
+        return *shown.placed;
+    };
+    // What the features read now, for the client.
+    auto read = [&] {
+        std::vector<platform::Rect> out{a.fishing->run().grabbed(client), fishing::standard_strip(client)};
+        for (const core::AreaMap& areas : {a.food->areas(), a.skill->areas(), a.skill->ctrl_areas()})
+            for (const auto& [name, area] : areas) out.push_back(*game_window::area_rect(client, area));
+        return out;
+    };
+    auto apart = [](const platform::Rect& r, const platform::Rect& b) {
+        return r.left >= b.left + b.width || r.left + r.width <= b.left || r.top >= b.top + b.height ||
+               r.top + r.height <= b.top;
+    };
+    // A small area at the middle of the lines' place.
+    auto under = [&](const platform::Rect& p) -> core::Area {
+        return {(p.left + p.width / 2.0 - client.left) / client.width - 0.02,
+                (p.top + p.height / 2.0 - client.top) / client.height - 0.02, 0.04, 0.04};
+    };
+    const struct {
+        const char* what;
+        std::function<void(const core::Area& there)> put;
+    } steps[] = {
+        {"fishing's grab, the standard strip and its band", [](const core::Area&) {}},
+        {"the food tab's strip, fishing's own area elsewhere",
+         [&](const core::Area&) {
+             a.fishing->lock_roi.set(false);
+             a.fishing->run().set_area({250, 200, 300, 60});
+         }},
+        {"a number box", [&](const core::Area& there) { a.food->rois.set(food_water::Kind::water, there); }},
+        {"a skill bar", [&](const core::Area& there) { a.skill->rois[skill_core::Group::B] = there; }},
+        {"a Left Ctrl area", [&](const core::Area& there) { a.skill->ctrl_rois[skill_core::Slot::K2] = there; }},
+    };
+    for (const auto& step : steps) {
+        a.food->rois = {};
+        a.skill->rois.clear();
+        a.skill->ctrl_rois.clear();
+        step.put(under(place()));
+        const platform::Rect r = place();
+        for (const platform::Rect& b : read())
+            EXPECT_TRUE(apart(r, b)) << step.what << ": " << r.left << "," << r.top << " " << r.width << "x"
+                                     << r.height << " over " << b.left << "," << b.top << " " << b.width << "x"
+                                     << b.height;
+        EXPECT_GE(r.top, client.top) << step.what;
+        EXPECT_LE(r.top + r.height, client.top + client.height) << step.what;
+    }
 }
 
 TEST_F(OverlayWiring, CloseEndsBothOverlaysBeforeTheTabs) {

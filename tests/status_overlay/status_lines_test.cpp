@@ -126,25 +126,45 @@ TEST(WindowPlace, LowerRightOfTheClientNeverPastItsTopLeft) {
 
 namespace {
 
-TEST(ClearOf, TheWindowKeepsOffTheAreaTheFishingLoopGrabs) {
+TEST(ClearOf, TheWindowKeepsOffEveryAreaTheFeaturesRead) {
     struct Case {
         const char* what;
-        platform::Rect place, client, grabbed, want;
+        platform::Rect place;
+        std::vector<platform::Rect> read;
+        platform::Rect want;
+        platform::Rect client{200, 150, 1280, 720};
     };
-    // 1280 x 720 at (200, 150): the standard strip and its band.
-    const platform::Rect client{200, 150, 1280, 720};
+    // 1280 x 720 at (200, 150): the standard strip and its band, as fishing grabs them, and the
+    // strip alone, as the food tab's probe reads it.
     const platform::Rect grabbed{459, 445, 763, 140};
+    const platform::Rect strip{459, 550, 763, 35};
+    const platform::Rect dragged{250, 200, 300, 60};  // fishing's own area, far from the strip
+    const platform::Rect none{0, 0, 0, 0};
     const Case cases[] = {
-        {"over the strip: moved below it", {1066, 430, 400, 140}, client, grabbed, {1066, 593, 400, 140}},
-        {"no room below: moved above it", {1066, 430, 400, 280}, client, grabbed, {1066, 157, 400, 280}},
-        {"no room either way: left", {1066, 430, 400, 700}, client, grabbed, {1066, 430, 400, 700}},
-        {"beside the strip: left", {1230, 430, 400, 140}, client, grabbed, {1230, 430, 400, 140}},
-        {"touching its right edge only: left", {1222, 430, 400, 140}, client, grabbed, {1222, 430, 400, 140}},
-        {"no grabbed area: left", {1066, 430, 400, 140}, client, {0, 0, 0, 0}, {1066, 430, 400, 140}},
-        // 1920 x 1080: the lines already lie below the strip.
-        {"full HD: left", {1506, 830, 400, 60}, {0, 0, 1920, 1080}, {388, 444, 1144, 208}, {1506, 830, 400, 60}},
+        // Fishing's grab alone.
+        {"over the strip: moved below it", {1066, 430, 400, 140}, {grabbed}, {1066, 593, 400, 140}},
+        {"no room below: moved above it", {1066, 430, 400, 280}, {grabbed}, {1066, 157, 400, 280}},
+        {"no room either way: left", {1066, 430, 400, 700}, {grabbed}, {1066, 430, 400, 700}},
+        {"beside the strip: left", {1230, 430, 400, 140}, {grabbed}, {1230, 430, 400, 140}},
+        {"touching its right edge only: left", {1222, 430, 400, 140}, {grabbed}, {1222, 430, 400, 140}},
+        {"no grabbed area: left", {1066, 430, 400, 140}, {none}, {1066, 430, 400, 140}},
+        {"full HD: left", {1506, 830, 400, 60}, {{388, 444, 1144, 208}}, {1506, 830, 400, 60},
+         {0, 0, 1920, 1080}},
+        // What the other features read.
+        {"fishing's area dragged elsewhere: moved below the food tab's strip", {1066, 530, 400, 150},
+         {dragged, strip}, {1066, 593, 400, 150}},
+        {"a skill bar below the strip: moved above it", {1066, 530, 400, 150},
+         {dragged, strip, {900, 600, 500, 40}}, {1066, 392, 400, 150}},
+        {"a number box under the lines: moved below the box", {1066, 620, 400, 60}, {grabbed, {1300, 630, 80, 30}},
+         {1066, 668, 400, 60}},
+        {"a Left Ctrl area below the box and the grab above it: above the grab", {1066, 620, 400, 60},
+         {grabbed, {1300, 630, 80, 30}, {1100, 700, 40, 40}}, {1066, 377, 400, 60}},
+        {"nowhere clear of them all: clear of fishing's grab, over the bar", {1066, 430, 400, 280},
+         {grabbed, {1100, 200, 300, 40}}, {1066, 157, 400, 280}},
+        {"an empty area among them counts for nothing", {1066, 620, 400, 60}, {grabbed, none, {1300, 630, 80, 30}},
+         {1066, 668, 400, 60}},
     };
-    for (const Case& k : cases) EXPECT_EQ(status_overlay::clear_of(k.place, k.client, k.grabbed), k.want) << k.what;
+    for (const Case& k : cases) EXPECT_EQ(status_overlay::clear_of(k.place, k.client, k.read), k.want) << k.what;
 }
 
 }  // namespace
