@@ -1,8 +1,8 @@
 #pragma once
-// The face the three features answer alike: fishing, food/water and Auto Skill. The main window
-// builds each, routes the few queries between them, and otherwise treats them the same: it
-// starts, stops, ticks, releases and closes them, and the overlays read their state and areas.
-// GUI thread.
+// The face the three features answer alike: fishing, food/water and Auto Skill. Each starts from
+// its own button or hotkey and ticks on its own timer. The main window builds each, routes the
+// few queries between them, and otherwise treats them the same: it stops them all before an
+// update, releases and closes them, and the overlays read their state and areas. GUI thread.
 #include <optional>
 #include <stdexcept>
 #include <string>

@@ -4,9 +4,10 @@
 // keys, Auto E, the quota stop, the wide re-acquisition, the status line and the preview.
 // Every game key goes through key(), so every event is checked and logged.
 //
-// It reads the main window only through FishingHost: the fishing tab's choices, what the other
-// features and the update window hold, and where its status, report text, preview and capture
-// area are shown. One run per process, built by the main window; GUI thread only.
+// It reads the main window only through FishingHost (what the other features and the update
+// window hold) and its tab only through RunView (the tab's choices, and where its status, report
+// text, preview and capture area are shown). One run per process, built by the fishing tab; GUI
+// thread only.
 //
 //   fishing::FishingRun run(host, view, data_dir, first_area);   // arms the first round
 #include <filesystem>
