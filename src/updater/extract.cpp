@@ -300,8 +300,8 @@ public:
     // entry alike; else the archive is refused as damaged, as it is when none agrees. A
     // candidate whose directory does not parse whole (a stored zip's own, whose offsets count
     // from its own start) is passed by, and so is one over an empty directory (a stored empty
-    // zip's), which names nothing. Candidates over the same directory are judged once: a comment may hold
-    // thousands of copies of the end record.
+    // zip's), which names nothing. Candidates over the same directory are judged once: a
+    // comment may hold thousands of copies of the end record.
     StoredDirectory(const std::filesystem::path& archive, const std::vector<zip_stat_t>& entries,
                     const std::vector<std::string>& names)
         : in_(archive, std::ios::binary), length_(std::filesystem::file_size(archive)) {
