@@ -294,11 +294,14 @@ public:
     // Finds the directory that libzip read: its entries are `entries` and `names` (libzip's
     // raw names), in this order. As readers of the format do, every "PK\5\6" in the last
     // 64 KiB is a candidate (a stored zip brings its own, and a comment or bytes after the end
-    // record may hold one), and one whose directory parses as a whole and agrees with libzip
-    // is taken. The one libzip read always agrees, but a copy of it with one flag or path
-    // field changed agrees too, and readers differ on which end record counts (some take the
-    // last): when two that agree name an entry differently, the archive is refused as damaged.
-    // None: damaged too.
+    // record may hold one). Readers differ on which end record counts: libzip weighs the
+    // local data each directory spans, others take the last. So every candidate whose
+    // directory parses whole must agree with libzip's entries, and all of them must name every
+    // entry alike; else the archive is refused as damaged, as it is when none agrees. A
+    // candidate whose directory does not parse whole (a stored zip's own, whose offsets count
+    // from its own start) is passed by, and so is one over an empty directory (a stored empty
+    // zip's), which names nothing. Candidates over the same directory are judged once: a
+    // comment may hold thousands of copies of the end record.
     StoredDirectory(const std::filesystem::path& archive, const std::vector<zip_stat_t>& entries,
                     const std::vector<std::string>& names)
         : in_(archive, std::ios::binary), length_(std::filesystem::file_size(archive)) {
@@ -306,10 +309,14 @@ public:
         std::string tail;
         if (!read_at(tail_start, length_ - tail_start, tail)) damaged_directory();
         std::optional<Span> taken;
+        std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> judged;  // offset, size, count
         for (std::size_t at = tail.size() >= EndRecord::SIZE ? tail.size() - EndRecord::SIZE + 1 : 0; at-- > 0;) {
             if (tail.compare(at, 4, "PK\x05\x06") != 0) continue;  // the end record's signature
-            const std::optional<Span> span = take(tail_start + at, entries, names);
-            if (!span) continue;
+            const std::optional<Directory> directory = directory_of(tail_start + at);
+            if (!directory || !judged.emplace(directory->offset, directory->size, directory->count).second) continue;
+            const std::optional<Span> span = whole(*directory);
+            if (!span || (directory->count == 0 && !entries.empty())) continue;
+            if (!agrees(*span, directory->count, entries, names)) damaged_directory();
             if (!taken) {
                 taken = span;
             } else if (!named_alike(*taken, *span, entries.size())) {
@@ -332,6 +339,11 @@ public:
 private:
     static constexpr std::uint64_t MAX_TAIL = EndRecord::SIZE + 0xFFFF + Zip64Locator::SIZE;
 
+    // The directory an end record names, with the ZIP64 end record's numbers when it has one.
+    struct Directory {
+        std::uint64_t offset = 0, size = 0, count = 0;
+    };
+
     // A candidate's directory: where its first record begins and its last ends.
     struct Span {
         std::uint64_t offset = 0, end = 0;
@@ -346,20 +358,16 @@ private:
     // The directory of the end record at `at`, when the two hold together: with a ZIP64
     // locator before the record, the ZIP64 end record that the locator points at lies between
     // the directory and the locator, and its numbers count; the directory ends at or before
-    // the (ZIP64) end record, begins with "PK\1\2", and is filled exactly by as many records as
-    // libzip has entries, each agreeing with libzip's entry of its index in CRC, sizes and name
-    // (names_alike: so a directory that libzip did not read, one in a comment or in bytes after
-    // the end record say, cannot lend other names to libzip's entries). No layout that libzip
-    // reads is refused here (a gap before the end record, a comment length past the end of the
-    // file), so the directory libzip read is always one that agrees, and the comment is not
-    // looked at. Nothing of a candidate throws.
-    std::optional<Span> take(std::uint64_t at, const std::vector<zip_stat_t>& entries,
-                             const std::vector<std::string>& names) {
+    // the (ZIP64) end record. No layout that libzip reads is refused here or in whole() (a gap
+    // before the end record, a comment length past the end of the file), so the directory
+    // libzip read is always among those that parse whole, and the comment is not looked at.
+    // Nothing of a candidate throws.
+    std::optional<Directory> directory_of(std::uint64_t at) {
         std::string bytes;
         if (!read_at(at, EndRecord::SIZE, bytes)) return std::nullopt;
         const std::optional<EndRecord> record = parse_end_record(bytes);
         if (!record) return std::nullopt;
-        std::uint64_t count = record->entries, size = record->directory_size, offset = record->directory_offset;
+        Directory d{record->directory_offset, record->directory_size, record->entries};
         std::uint64_t directory_limit = at;  // the directory ends here at the latest
 
         std::optional<Zip64Locator> locator;
@@ -374,29 +382,43 @@ private:
             }
             const std::optional<Zip64EndRecord> zip64 = parse_zip64_end_record(bytes);
             if (!zip64) return std::nullopt;
-            count = zip64->entries;
-            size = zip64->directory_size;
-            offset = zip64->directory_offset;
+            d = Directory{zip64->directory_offset, zip64->directory_size, zip64->entries};
             directory_limit = zip64_at;
         }
-        if (count != entries.size() || offset > directory_limit || size > directory_limit - offset) {
-            return std::nullopt;
-        }
+        if (d.offset > directory_limit || d.size > directory_limit - d.offset) return std::nullopt;
+        return d;
+    }
 
-        const std::uint64_t end = offset + size;
-        std::uint64_t p = offset;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
+    // Whether the directory parses whole, by its structure alone: it is filled exactly by its
+    // count of records, each beginning with "PK\1\2".
+    std::optional<Span> whole(const Directory& d) {
+        const std::uint64_t end = d.offset + d.size;
+        std::uint64_t p = d.offset;
+        // Each record takes at least 46 bytes, so a count that the size cannot hold ends soon.
+        for (std::uint64_t i = 0; i < d.count; ++i) {
             const std::optional<StoredRecord> r = record_at(p, end);
-            if (!r || !same_entry(r->header, entries[i]) || !names_alike(r->name, r->extra, names[i])) {
-                return std::nullopt;
-            }
+            if (!r) return std::nullopt;
             p += r->header.record_length();
         }
         if (p != end) return std::nullopt;
-        return Span{offset, end};
+        return Span{d.offset, end};
     }
 
-    // Whether two directories that take() accepted, of `count` records each, name every entry
+    // Whether a directory that parses whole, of `count` records, lists libzip's entries: as
+    // many, each agreeing with libzip's entry of its index in CRC, sizes and name
+    // (names_alike).
+    bool agrees(Span s, std::uint64_t count, const std::vector<zip_stat_t>& entries,
+                const std::vector<std::string>& names) {
+        if (count != entries.size()) return false;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const std::optional<StoredRecord> r = record_at(s.offset, s.end);
+            if (!r || !same_entry(r->header, entries[i]) || !names_alike(r->name, r->extra, names[i])) return false;
+            s.offset += r->header.record_length();
+        }
+        return true;
+    }
+
+    // Whether two directories that agree with libzip, of `count` records each, name every entry
     // alike: the same general purpose flags, stored name and Unicode path fields.
     bool named_alike(Span a, Span b, std::size_t count) {
         auto naming = [&](Span& s) {

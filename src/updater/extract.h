@@ -19,11 +19,13 @@ inline constexpr const char* NO_PROGRAM = "ไม่พบโปรแกรม�
 // then tests and writes the entries one at a time in directory order: a refused entry stops
 // with the ones before it written. Names are taken as stored in the directory that libzip
 // reads (every end record in the last 64 KiB is tried, past any "PK\5\6" that stored data, a
-// comment or trailing bytes hold), as UTF-8 when flagged so, else as code page 437 (an
-// Info-ZIP Unicode path field is ignored); "\" counts as "/"; empty and "." components are
-// dropped. Another directory there that fits libzip's entries as well but names one
-// otherwise (its flags, a name byte, a Unicode path field) makes the archive one that readers
-// read two ways: refused as damaged, before anything is written. Refused (core::UserError
+// comment or trailing bytes hold; one whose directory does not parse whole, as a stored zip's
+// own does not, is passed by), as UTF-8 when flagged so, else as code page 437 (an Info-ZIP
+// Unicode path field is ignored); "\" counts as "/"; empty and "." components are dropped.
+// Another directory there that parses whole but lists other entries than libzip's (their
+// count, a CRC, a size, a name), or fits libzip's entries as well but names one otherwise
+// (its flags, a name byte, a Unicode path field), makes the archive one that readers read two
+// ways: refused as damaged, before anything is written. Refused (core::UserError
 // UNSAFE_PATH): an absolute name, fewer than two components, another top folder, a ".."
 // component or one holding ":" or ending in a blank or ".", a symbolic link. Two entries whose
 // targets are equal after case folding give DUPLICATE_NAME. A target is created only where

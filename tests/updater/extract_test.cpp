@@ -108,11 +108,11 @@ TEST_F(Extract, NamesAreTakenAsStoredInTheArchivesOwnDirectoryAndDecodedByTheirU
     // An end record in a comment, or in bytes after the end record (libzip reads past them),
     // lies nearer the end than the real one. These come with a directory of their own
     // right before them that parses in full and agrees with the archive's entries in count,
-    // CRCs and sizes. One that takes another name than libzip's is no directory of this
-    // archive and is passed by; one that libzip's names fit as well but that names an entry
-    // otherwise (a flag, a name byte, a Unicode path field) makes the archive one that readers
-    // read two ways (some take the last end record), and it is refused. A true copy names
-    // every entry alike and changes nothing.
+    // CRCs and sizes. A reader that takes the last end record lists that directory, so one
+    // that takes another name than libzip's, or that libzip's names fit as well but that
+    // names an entry otherwise (a flag, a name byte, a Unicode path field), makes the archive
+    // one that readers read two ways, and it is refused. A true copy names every entry alike
+    // and changes nothing.
     const std::vector<ZipEntry> real = {file(TOP + "lib/data.zip", data_zip), stored(TOP + thai, true), program};
     std::vector<ZipEntry> unflagged = real, renamed = real, odd_path_field = real, honoured_path_field = real;
     unflagged[1].utf8_flag = false;
@@ -139,6 +139,30 @@ TEST_F(Extract, NamesAreTakenAsStoredInTheArchivesOwnDirectoryAndDecodedByTheirU
     // end of the file.
     const std::string locator_past_end = release_fixture::zip64_locator(real_zip.size() + 20 + 22 - 10);
     const std::string damaged = "cannot read the update archive: its central directory is damaged";
+    // The local files of `outer`, then a whole archive of `inner` (its local files, directory
+    // and end record, offsets counted from the start of the file), then the directory and end
+    // record of `outer`. libzip reads the directory whose local files span more; a reader that
+    // takes the last end record reads that of `outer`.
+    auto nested = [](const std::vector<ZipEntry>& outer, const std::vector<ZipEntry>& inner) {
+        auto u32 = [](std::size_t n) { return static_cast<std::uint32_t>(n); };
+        std::vector<ZipEntry> both = outer;
+        both.insert(both.end(), inner.begin(), inner.end());
+        const std::string zip = make_zip(both), directory = release_fixture::central_directory(zip);
+        const std::size_t outer_length = release_fixture::central_directory(make_zip(outer)).size();
+        const std::string locals = zip.substr(0, zip.size() - 22 - directory.size());
+        const std::string inner_directory = directory.substr(outer_length);
+        const std::string head =
+            locals + inner_directory + end_record(u32(inner.size()), u32(inner_directory.size()), u32(locals.size()));
+        return head + directory.substr(0, outer_length) +
+               end_record(u32(outer.size()), u32(outer_length), u32(head.size()));
+    };
+    const std::vector<ZipEntry> outer = {file(TOP + "SorelFishingBot.exe", "program"), file(TOP + "readme.txt")};
+    const std::vector<ZipEntry> inner_more = {file(TOP + "SorelFishingBot.exe", std::string(1000, 'i'))};
+    const std::vector<ZipEntry> inner_less = {file(TOP + "SorelFishingBot.exe", "other")};
+    // As many copies of the end record as a comment holds, each naming the directory libzip read.
+    const std::string end_copy = real_zip.substr(real_zip.size() - 22);
+    std::string copies;
+    while (copies.size() + end_copy.size() <= 0xFFFF) copies += end_copy;
 
     struct Case {
         const char* what;
@@ -164,11 +188,13 @@ TEST_F(Extract, NamesAreTakenAsStoredInTheArchivesOwnDirectoryAndDecodedByTheirU
          stored_zip_last, "", u8"lib/data.zip", u8"", data_zip},
         {"a stored zip last in a small archive, after the program deflated",
          make_zip({program, file(TOP + "lib/data.zip", data_zip)}), "", u8"lib/data.zip", u8"", data_zip},
+        {"a stored empty zip last", make_zip({program, file(TOP + "lib/empty.zip", make_zip({}))}), "",
+         u8"lib/empty.zip", u8"", make_zip({})},
         {"ZIP64 end records and a stored zip", make_zip(real, true), "", u8"ไทย.txt", u8""},
         {"a comment with an end record over a directory that clears one UTF-8 flag",
          with_comment(real_zip, forged(real_zip, unflagged)), damaged, u8"", u8"α╣äα╕ùα╕ó.txt"},
         {"bytes after the end record with an end record over a directory of other names",
-         real_zip + forged(real_zip, renamed), "", u8"ไทย.txt", u8"fake-name.txt"},
+         real_zip + forged(real_zip, renamed), damaged, u8"", u8"ไทย.txt"},
         {"bytes after the end record with an end record over a copy that sets one UTF-8 flag",
          make_zip(unflagged) + forged(real_zip, real), damaged, u8"", u8"ไทย.txt"},
         {"bytes after the end record with an end record over a copy with another Unicode path field",
@@ -180,6 +206,11 @@ TEST_F(Extract, NamesAreTakenAsStoredInTheArchivesOwnDirectoryAndDecodedByTheirU
          with_comment(gapped, forged(gapped, unflagged)), damaged, u8"", u8"α╣äα╕ùα╕ó.txt"},
         {"a comment with an end record after a ZIP64 locator past the end of the file",
          with_comment(real_zip, locator_past_end + end_record(3, 0, 0)), "", u8"ไทย.txt", u8""},
+        {"a comment of thousands of copies of the end record", with_comment(real_zip, copies), "", u8"ไทย.txt", u8""},
+        {"a whole second archive among the local files, spanning more of them",
+         nested(outer, inner_more), damaged, u8"", u8"SorelFishingBot.exe"},
+        {"a whole second archive among the local files, spanning fewer of them",
+         nested(outer, inner_less), damaged, u8"", u8"SorelFishingBot.exe"},
     };
     for (const Case& c : cases) {
         std::string got;
@@ -316,6 +347,7 @@ TEST_F(Extract, WithoutTheProgramInTheTopFolderEverythingIsWrittenThenRefused) {
               updater::NO_PROGRAM);
     EXPECT_TRUE(fs::exists(dir / "app/a.txt"));
     EXPECT_TRUE(fs::exists(dir / "app/bin/SorelFishingBot.exe"));
+    EXPECT_EQ(run({}), updater::NO_PROGRAM);
 }
 
 }  // namespace
