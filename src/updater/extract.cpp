@@ -309,17 +309,17 @@ public:
         std::string tail;
         if (!read_at(tail_start, length_ - tail_start, tail)) damaged_directory();
         std::optional<Span> taken;
-        std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> judged;  // offset, size, count
+        std::set<Directory> judged;
         for (std::size_t at = tail.size() >= EndRecord::SIZE ? tail.size() - EndRecord::SIZE + 1 : 0; at-- > 0;) {
             if (tail.compare(at, 4, "PK\x05\x06") != 0) continue;  // the end record's signature
             const std::optional<Directory> directory = directory_of(tail_start + at);
-            if (!directory || !judged.emplace(directory->offset, directory->size, directory->count).second) continue;
-            const std::optional<Span> span = whole(*directory);
-            if (!span || (directory->count == 0 && !entries.empty())) continue;
-            if (!agrees(*span, directory->count, entries, names)) damaged_directory();
+            if (!directory || !judged.insert(*directory).second) continue;
+            const std::optional<Whole> read = whole(*directory, entries, names);
+            if (!read || (directory->count == 0 && !entries.empty())) continue;
+            if (!read->agrees) damaged_directory();
             if (!taken) {
-                taken = span;
-            } else if (!named_alike(*taken, *span, entries.size())) {
+                taken = read->span;
+            } else if (!named_alike(*taken, read->span, entries.size())) {
                 damaged_directory();
             }
         }
@@ -342,6 +342,7 @@ private:
     // The directory an end record names, with the ZIP64 end record's numbers when it has one.
     struct Directory {
         std::uint64_t offset = 0, size = 0, count = 0;
+        auto operator<=>(const Directory&) const = default;
     };
 
     // A candidate's directory: where its first record begins and its last ends.
@@ -389,33 +390,30 @@ private:
         return d;
     }
 
-    // Whether the directory parses whole, by its structure alone: it is filled exactly by its
-    // count of records, each beginning with "PK\1\2".
-    std::optional<Span> whole(const Directory& d) {
+    // A directory that parses whole, and whether it lists libzip's entries.
+    struct Whole {
+        Span span;
+        bool agrees = false;
+    };
+
+    // The directory when it parses whole, by its structure alone: it is filled exactly by its
+    // count of records, each beginning with "PK\1\2". It agrees when it has as many records as
+    // libzip has entries, each agreeing with libzip's entry of its index in CRC, sizes and name
+    // (names_alike). One pass over the records serves both.
+    std::optional<Whole> whole(const Directory& d, const std::vector<zip_stat_t>& entries,
+                               const std::vector<std::string>& names) {
         const std::uint64_t end = d.offset + d.size;
         std::uint64_t p = d.offset;
+        bool agrees = d.count == entries.size();
         // Each record takes at least 46 bytes, so a count that the size cannot hold ends soon.
         for (std::uint64_t i = 0; i < d.count; ++i) {
             const std::optional<StoredRecord> r = record_at(p, end);
             if (!r) return std::nullopt;
+            agrees = agrees && same_entry(r->header, entries[i]) && names_alike(r->name, r->extra, names[i]);
             p += r->header.record_length();
         }
         if (p != end) return std::nullopt;
-        return Span{d.offset, end};
-    }
-
-    // Whether a directory that parses whole, of `count` records, lists libzip's entries: as
-    // many, each agreeing with libzip's entry of its index in CRC, sizes and name
-    // (names_alike).
-    bool agrees(Span s, std::uint64_t count, const std::vector<zip_stat_t>& entries,
-                const std::vector<std::string>& names) {
-        if (count != entries.size()) return false;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const std::optional<StoredRecord> r = record_at(s.offset, s.end);
-            if (!r || !same_entry(r->header, entries[i]) || !names_alike(r->name, r->extra, names[i])) return false;
-            s.offset += r->header.record_length();
-        }
-        return true;
+        return Whole{{d.offset, end}, agrees};
     }
 
     // Whether two directories that agree with libzip, of `count` records each, name every entry
